@@ -1,0 +1,10 @@
+#include "index/index_state.h"
+
+namespace ldg {
+
+IndexState& index_state() {
+  static IndexState state;
+  return state;
+}
+
+}  // namespace ldg

@@ -1,0 +1,10 @@
+#include "shell/program.h"
+
+namespace ldg {
+
+Program& program() {
+  static Program state;
+  return state;
+}
+
+}  // namespace ldg
