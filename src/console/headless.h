@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,11 @@ std::string format_snapshot(const ConsoleState& state, int number, int beeps);
 class HeadlessBackend : public ConsoleBackend {
  public:
   // snapshot_path empty: snapshots are kept in memory only (snapshots()).
+  // Otherwise the file is opened for appending here, once.
   HeadlessBackend(std::vector<ScriptItem> items, std::string snapshot_path);
+  ~HeadlessBackend() override;
+  HeadlessBackend(const HeadlessBackend&) = delete;
+  HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
   int read_byte() override;
   bool byte_waiting() override;
@@ -51,6 +56,10 @@ class HeadlessBackend : public ConsoleBackend {
 
   int beeps() const { return beeps_; }
   const std::vector<std::string>& snapshots() const { return snapshots_; }
+  // False when a snapshot file was named but could not be opened.
+  bool snapshot_file_ok() const { return snapshot_path_.empty() || snapshot_file_ != nullptr; }
+  // True when every key of the script has been read (directives may remain).
+  bool keys_used_up() const;
 
  private:
   void take_snapshot();
@@ -60,6 +69,8 @@ class HeadlessBackend : public ConsoleBackend {
   std::vector<ScriptItem> items_;
   size_t next_ = 0;
   std::string snapshot_path_;
+  std::FILE* snapshot_file_ = nullptr;
+  const ConsoleState* shown_ = nullptr;  // the state last presented
   std::vector<std::string> snapshots_;
   int beeps_ = 0;
   int pending_scan_ = -1;  // second byte of an extended key being read
@@ -72,7 +83,9 @@ std::unique_ptr<HeadlessBackend> open_headless_backend(const std::string& keys_p
                                                         const std::string& screen_path);
 
 // For tests: a headless back end fed from script text held in memory; the
-// console is switched to it. Aborts the test program on a bad script.
+// console is switched to it. Aborts the test program on a bad script. The
+// script must hold every key the code under test reads: running out ends
+// the whole test program with status 4, as it ends the real program.
 HeadlessBackend& use_script(const std::string& script);
 
 }  // namespace ldg

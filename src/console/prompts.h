@@ -41,8 +41,9 @@ bool show_error(int place_code, const char* message);
 void beep();
 void park_cursor();
 int pick_screen_position(bool space_moves_right, int row_offset, int stop_limit, int rightmost_column);
-// Field positions come from the field table; until it exists these only
-// take the positions given.
+// Output position and cursor to a field's name, or to the cell after its
+// data start character (positions from field_screen_position); nothing
+// happens for a field that has no position.
 void goto_field_name(int field);
 void goto_field_data(int field);
 

@@ -1,0 +1,239 @@
+#include "shell/main_loop.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "form/form_state.h"
+#include "index/index_state.h"
+#include "shell/commands.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/active_file.h"
+
+namespace ldg {
+namespace {
+
+void reset_pass_values() {
+  MainLoopState& loop = main_loop_state();
+  loop.batch.clear();
+  loop.add_counter = 0;
+  loop.return_flag = false;
+  loop.repeat_flag = false;
+
+  active_file().window_direction = 0;
+  index_state().index_touched = false;
+  CommandState& commands = command_state();
+  commands.output_mode = 0;
+  commands.output_device = 0;
+  commands.sum_count = 0;
+  commands.avg_std = false;
+  commands.design_kind[0] = 0;  // the report design held is dropped
+  main_menu().menu_drawn = false;
+}
+
+// The header update count as the add loop uses it: at least 1, so that a
+// header update can always be reached and the loop never re-enters Add
+// without adding.
+int header_update_count() { return std::max(1, settings().header_update_count); }
+
+// The batch is merged once it holds this many records.
+size_t batch_limit() {
+  const int count = settings().index_update_count;
+  return static_cast<size_t>(std::clamp(count, 1, static_cast<int>(ADD_BATCH_MAX)));
+}
+
+void merge_batch() {
+  MainLoopState& loop = main_loop_state();
+  if (loop.batch.empty()) return;
+  merge_added_records(loop.batch);
+  loop.batch.clear();
+}
+
+// Shows the status line and the item count; asks for the password and
+// checks a damaged file. False when the pass must end (password refused).
+bool prepare_status() {
+  Program& p = program();
+  ActiveFile& file = active_file();
+  MainMenu& menu = main_menu();
+  if (file.base_name.empty()) {
+    p.status_text = "Select or create a file.";
+    menu.item_count = 3;
+    select_main_item(MENU_SELECT);
+    return true;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "Records (File/Index): %d/%d.", static_cast<int>(file.record_count),
+                static_cast<int>(index_state().key_count));
+  p.status_text = text;
+  menu.item_count = 8;
+  if (!file.password_given && !ask_password()) {
+    file.base_name.clear();
+    return false;
+  }
+  if (file.damaged) check_file_header();
+  return true;
+}
+
+void clear_record_buffer() {
+  WorkBuffer& buffer = work_buffers().record_buffer;
+  const size_t count = std::min(static_cast<size_t>(active_file().record_size), buffer.size());
+  if (count > 0) std::memset(buffer.data(), 0, count);
+}
+
+// The quit question; true when the user wants to leave.
+bool confirm_quit() {
+  clear_message_line();
+  put_text("Quit Ledgerly (Y/N)? <N>");
+  if (ask_yes_no() == 'Y') return true;
+  clear_message_line();
+  return false;
+}
+
+void run_add_loop() {
+  form_state().form_page = 0;
+  for (;;) {
+    const unsigned record = add_record();
+    if (record == 0) break;
+    if (count_added_record(record)) {
+      show_message("Updating...");
+      break;
+    }
+  }
+}
+
+// Add, View/Edit, Transfer and Reports keep the record file open for the
+// whole command.
+bool holds_record_file(int state) { return state >= MENU_ADD && state <= MENU_REPORTS; }
+
+void dispatch(int key) {
+  MainLoopState& loop = main_loop_state();
+  switch (program().menu_state) {
+    case MENU_CREATE:
+      run_create_menu(key);
+      break;
+    case MENU_SELECT:
+      run_select_menu(key);
+      break;
+    case MENU_ADD:
+      if (key == '2')
+        toggle_fill_deleted();
+      else
+        run_add_loop();
+      break;
+    case MENU_VIEW_EDIT:
+      run_view_edit_menu(key);
+      loop.return_flag = loop.repeat_flag = true;
+      break;
+    case MENU_TRANSFER:
+      if (run_transfer_menu(key) == 0) command_state().output_mode = 0;
+      break;
+    case MENU_REPORTS:
+      run_reports_menu(key);
+      loop.return_flag = loop.repeat_flag = true;
+      break;
+    case MENU_MISC:
+      run_misc_menu(key);
+      loop.return_flag = loop.repeat_flag = true;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void run_bookkeeping() {
+  program().operation_code = 0;
+  merge_batch();
+  close_record_file();
+  IndexState& index = index_state();
+  if (index.index_touched) {
+    save_index_block(0);
+    save_index_header();
+    index.index_touched = false;
+  }
+  ActiveFile& file = active_file();
+  if (file.reload) {
+    load_file_set();
+    file.reload = false;
+  }
+  Settings& s = settings();
+  if (s.undelete_count != 0 && !file.deleted_not_filled) {
+    establish_deleted_chain();
+    s.undelete_count = 0;
+  }
+}
+
+MainLoopState& main_loop_state() {
+  static MainLoopState state;
+  return state;
+}
+
+bool count_added_record(unsigned record) {
+  MainLoopState& loop = main_loop_state();
+  if (settings().index_update_count > 1) {
+    loop.batch.push_back(static_cast<uint16_t>(record));
+    if (loop.batch.size() >= batch_limit()) {
+      merge_batch();
+      loop.add_counter = header_update_count();  // the header update follows at once
+    }
+  }
+  ++loop.add_counter;
+  return loop.add_counter >= header_update_count();
+}
+
+CommandState& command_state() {
+  static CommandState state;
+  return state;
+}
+
+void run_menu_pass() {
+  Program& p = program();
+  MainLoopState& loop = main_loop_state();
+  reset_pass_values();
+
+  for (;;) {  // back here after the quit question and in return mode
+    if (!prepare_status()) return;
+
+    hide_cursor();
+    int key;
+    do key = run_main_menu(loop.return_flag);
+    while (key == '?');
+
+    if (key == '0' && loop.return_flag) return;
+
+    clear_record_buffer();
+
+    if (p.menu_state == MENU_QUIT) {
+      if (!confirm_quit()) continue;
+      p.menu_state = MENU_LEAVE;
+      run_bookkeeping();
+      return;
+    }
+
+    for (;;) {  // Add is entered again after each header update
+      bool opened = true;
+      if (holds_record_file(p.menu_state) && !open_record_file()) {
+        p.menu_state = MENU_QUIT;
+        opened = false;
+      }
+      if (opened) dispatch(key);
+      run_bookkeeping();
+
+      if (p.menu_state == MENU_LEAVE) return;
+      if (loop.repeat_flag) break;
+      if (opened && loop.add_counter >= header_update_count()) {
+        p.menu_state = MENU_ADD;
+        loop.add_counter = 0;
+        continue;
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace ldg

@@ -1,0 +1,259 @@
+// Binary files through DOS handles, rename and delete with DOS rules, and
+// text files through stdio.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/host_fixture.h"
+
+namespace ldg::test {
+namespace {
+
+using FileTest = HostTest;
+
+std::string read_all(Host& h, FileHandle file) {
+  std::string result;
+  char buffer[7];  // small on purpose: several reads per file
+  for (;;) {
+    const long n = h.read(file, buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.append(buffer, static_cast<size_t>(n));
+  }
+  return result;
+}
+
+TEST_F(FileTest, CreateWriteSeekReadRoundTripWithoutTranslation) {
+  const char raw[] = "line\r\nnext\n\x1a\0\xff end";
+  const std::string bytes(raw, sizeof raw - 1);  // 18 bytes, NUL included
+  const FileHandle h = host->create("C:\\Cust.fil");
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_EQ(host->write(h, bytes.data(), bytes.size()), static_cast<long>(bytes.size()));
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), 18);
+  EXPECT_EQ(host->seek(h, 4, SeekFrom::start), 4);
+  char two[2];
+  EXPECT_EQ(host->read(h, two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "\r\n");
+  EXPECT_EQ(host->seek(h, -4, SeekFrom::end), 14);
+  EXPECT_EQ(host->read(h, two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), " e");
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 18);
+  EXPECT_EQ(host->read(h, two, 2), 0) << "end of file";
+  EXPECT_TRUE(host->close(h));
+  EXPECT_EQ(tmp.read_file("c/Cust.fil"), bytes) << "created with the given spelling, bytes untouched";
+
+  const FileHandle again = host->open("CUST.FIL", OpenMode::read);
+  ASSERT_NE(again, NO_FILE);
+  EXPECT_EQ(read_all(*host, again), bytes);
+  EXPECT_TRUE(host->close(again));
+  EXPECT_EQ(host->open_file_count(), 0);
+}
+
+TEST_F(FileTest, OpenModes) {
+  tmp.write_file("c/DATA.FIL", "0123456789");
+  // write does not truncate: bytes are overwritten in place.
+  FileHandle h = host->open("data.fil", OpenMode::write);
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_EQ(host->write(h, "AB", 2), 2);
+  char c;
+  EXPECT_EQ(host->read(h, &c, 1), -1) << "write-only handle";
+  EXPECT_TRUE(host->close(h));
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "AB23456789");
+
+  h = host->open("DATA.FIL", OpenMode::read);
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_EQ(host->write(h, "X", 1), -1) << "read-only handle";
+  EXPECT_TRUE(host->close(h));
+
+  h = host->open("DATA.FIL", OpenMode::read_write);
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_EQ(host->seek(h, 8, SeekFrom::start), 8);
+  EXPECT_EQ(host->write(h, "YZ!", 3), 3);
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::start), 0);
+  EXPECT_EQ(read_all(*host, h), "AB234567YZ!");
+  EXPECT_TRUE(host->close(h));
+
+  // create truncates an existing file.
+  h = host->create("Data.Fil");
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_TRUE(host->close(h));
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "");
+  EXPECT_FALSE(tmp.exists("c/Data.Fil")) << "the existing spelling is kept";
+}
+
+TEST_F(FileTest, OpenAndCreateFailWhereDosWould) {
+  tmp.make_dir("c/SUB");
+  EXPECT_EQ(host->open("MISSING.FIL", OpenMode::read), NO_FILE);
+  EXPECT_EQ(host->open("MISSING.FIL", OpenMode::write), NO_FILE) << "open never creates";
+  EXPECT_FALSE(tmp.exists("c/MISSING.FIL"));
+  EXPECT_EQ(host->open("SUB", OpenMode::read), NO_FILE) << "a directory is not a file";
+  EXPECT_EQ(host->create("SUB"), NO_FILE);
+  EXPECT_EQ(host->create("NODIR\\X.FIL"), NO_FILE);
+  EXPECT_EQ(host->create("E:\\X.FIL"), NO_FILE);
+  EXPECT_EQ(host->create("C:\\"), NO_FILE);
+  EXPECT_EQ(host->open_file_count(), 0);
+}
+
+TEST_F(FileTest, AFifoInTheDataDirectoryNeitherBlocksNorOpens) {
+  ASSERT_EQ(::mkfifo(tmp.file("c/PIPE.FIL").c_str(), 0600), 0);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(host->open("PIPE.FIL", OpenMode::read), NO_FILE);
+  EXPECT_EQ(host->open("PIPE.FIL", OpenMode::write), NO_FILE);
+  EXPECT_EQ(host->create("PIPE.FIL"), NO_FILE);
+  EXPECT_EQ(host->open_text("PIPE.FIL", "r"), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST_F(FileTest, BadHandlesAreRefused) {
+  const FileHandle h = host->create("A.FIL");
+  ASSERT_NE(h, NO_FILE);
+  ASSERT_TRUE(host->close(h));
+  char buffer[4] = {};
+  const FileHandle bad[] = {NO_FILE, 0, 1, 4, h, h + 1, 999, -12345};
+  for (FileHandle b : bad) {
+    EXPECT_EQ(host->read(b, buffer, 4), -1) << b;
+    EXPECT_EQ(host->write(b, buffer, 4), -1) << b;
+    EXPECT_EQ(host->write(b, buffer, 0), -1) << b;
+    EXPECT_EQ(host->seek(b, 0, SeekFrom::start), -1) << b;
+    EXPECT_FALSE(host->close(b)) << b;
+  }
+  const FileHandle open = host->open("A.FIL", OpenMode::read_write);
+  ASSERT_NE(open, NO_FILE);
+  EXPECT_EQ(host->read(open, nullptr, 4), -1);
+  EXPECT_EQ(host->write(open, nullptr, 4), -1);
+  EXPECT_EQ(host->write(open, buffer, 0), 0);
+  EXPECT_EQ(host->seek(open, -1, SeekFrom::start), -1) << "before the start of the file";
+  EXPECT_EQ(host->seek(open, 0, SeekFrom::current), 0) << "a failed seek leaves the position";
+  EXPECT_TRUE(host->close(open));
+}
+
+TEST_F(FileTest, HandleSlotsAreReusedAndTheTableIsBounded) {
+  tmp.write_file("c/A.FIL", "a");
+  const FileHandle first = host->open("A.FIL", OpenMode::read);
+  const FileHandle second = host->open("A.FIL", OpenMode::read);
+  ASSERT_NE(first, NO_FILE);
+  ASSERT_NE(second, NO_FILE);
+  EXPECT_GE(first, FIRST_FILE_HANDLE) << "the DOS standard handles 0-4 are never handed out";
+  EXPECT_NE(first, second);
+  ASSERT_TRUE(host->close(first));
+  EXPECT_EQ(host->open("A.FIL", OpenMode::read), first) << "the freed slot comes back";
+
+  std::vector<FileHandle> handles;
+  for (int i = 2; i < MAX_OPEN_FILES; ++i) {
+    const FileHandle h = host->open("A.FIL", OpenMode::read);
+    ASSERT_NE(h, NO_FILE) << i;
+    handles.push_back(h);
+  }
+  EXPECT_EQ(host->open_file_count(), MAX_OPEN_FILES);
+  EXPECT_EQ(host->open("A.FIL", OpenMode::read), NO_FILE) << "table full";
+  EXPECT_EQ(host->create("B.FIL"), NO_FILE);
+  EXPECT_EQ(host->open_file_count(), MAX_OPEN_FILES) << "a refused open leaks nothing";
+  ASSERT_TRUE(host->close(handles.back()));
+  EXPECT_EQ(host->open("A.FIL", OpenMode::read), handles.back());
+}
+
+TEST_F(FileTest, RenameFollowsDosRules) {
+  tmp.write_file("c/OLD.FIL", "old");
+  tmp.write_file("c/TAKEN.FIL", "taken");
+  tmp.write_file("d/OTHER.FIL", "other");
+  tmp.make_dir("c/SUB");
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  const Case refused[] = {
+      {"MISSING.FIL", "NEW.FIL"},        // no source
+      {"OLD.FIL", "TAKEN.FIL"},          // target exists
+      {"OLD.FIL", "taken.fil"},          // ... in any spelling
+      {"OLD.FIL", "old.fil"},            // the same file by another spelling
+      {"C:\\OLD.FIL", "D:\\OLD.FIL"},    // another drive
+      {"D:\\OTHER.FIL", "C:\\NEW.FIL"},
+      {"OLD.FIL", "E:\\NEW.FIL"},
+      {"OLD.FIL", "NODIR\\NEW.FIL"},     // target directory missing
+      {"SUB", "SUB2"},                   // directories are not renamed
+      {"OLD.FIL", "SUB"},
+      {"C:\\", "X"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_FALSE(host->rename(c.from, c.to)) << c.from << " -> " << c.to;
+  }
+  EXPECT_EQ(tmp.read_file("c/OLD.FIL"), "old");
+  EXPECT_EQ(tmp.read_file("c/TAKEN.FIL"), "taken");
+
+  EXPECT_TRUE(host->rename("old.fil", "New.BAK"));
+  EXPECT_FALSE(tmp.exists("c/OLD.FIL"));
+  EXPECT_EQ(tmp.read_file("c/New.BAK"), "old");
+  EXPECT_TRUE(host->rename("C:\\NEW.BAK", "C:\\sub\\Moved.fil")) << "another directory of the same drive";
+  EXPECT_EQ(tmp.read_file("c/SUB/Moved.fil"), "old");
+  EXPECT_TRUE(host->rename("D:OTHER.FIL", "d:\\Renamed.FIL"));
+  EXPECT_EQ(tmp.read_file("d/Renamed.FIL"), "other");
+}
+
+TEST_F(FileTest, RemoveDeletesFilesOnly) {
+  tmp.write_file("c/GONE.FIL", "x");
+  tmp.make_dir("c/DIR");
+  EXPECT_TRUE(host->remove("gone.fil"));
+  EXPECT_FALSE(tmp.exists("c/GONE.FIL"));
+  EXPECT_FALSE(host->remove("GONE.FIL")) << "already gone";
+  EXPECT_FALSE(host->remove("DIR"));
+  EXPECT_TRUE(tmp.exists("c/DIR"));
+  EXPECT_FALSE(host->remove("C:\\"));
+  EXPECT_FALSE(host->remove("E:\\GONE.FIL"));
+}
+
+TEST_F(FileTest, FileExists) {
+  tmp.write_file("c/SALES/CUST.FIL", "x");
+  EXPECT_TRUE(host->file_exists("C:\\SALES\\CUST.FIL"));
+  EXPECT_TRUE(host->file_exists("sales/cust.fil"));
+  EXPECT_FALSE(host->file_exists("SALES")) << "a directory is not a file";
+  EXPECT_FALSE(host->file_exists("SALES\\NONE.FIL"));
+  EXPECT_FALSE(host->file_exists("D:\\SALES\\CUST.FIL"));
+  EXPECT_FALSE(host->file_exists("E:\\CUST.FIL"));
+}
+
+TEST_F(FileTest, TextFilesGoThroughStdio) {
+  std::FILE* out = host->open_text("C:\\Default.par", "w");
+  ASSERT_NE(out, nullptr);
+  std::fprintf(out, "%u %c %s ", 41u, '=', "ABC");
+  std::fclose(out);
+  EXPECT_EQ(tmp.read_file("c/Default.par"), "41 = ABC ");
+
+  std::FILE* in = host->open_text("DEFAULT.PAR", "r");
+  ASSERT_NE(in, nullptr);
+  unsigned value = 0;
+  char check = 0;
+  char text[12] = {};
+  EXPECT_EQ(std::fscanf(in, "%u %c %11s", &value, &check, text), 3);
+  std::fclose(in);
+  EXPECT_EQ(value, 41u);
+  EXPECT_EQ(check, '=');
+  EXPECT_STREQ(text, "ABC");
+
+  std::FILE* append = host->open_text("default.PAR", "a");
+  ASSERT_NE(append, nullptr);
+  std::fputs("more", append);
+  std::fclose(append);
+  EXPECT_EQ(tmp.read_file("c/Default.par"), "41 = ABC more");
+  EXPECT_FALSE(tmp.exists("c/default.PAR"));
+}
+
+TEST_F(FileTest, OpenTextRefusals) {
+  tmp.make_dir("c/DIR");
+  EXPECT_EQ(host->open_text("MISSING.DEF", "r"), nullptr);
+  EXPECT_EQ(host->open_text("MISSING.DEF", "r+"), nullptr);
+  EXPECT_EQ(host->open_text("DIR", "r"), nullptr);
+  EXPECT_EQ(host->open_text("DIR", "w"), nullptr);
+  EXPECT_EQ(host->open_text("NEW.DEF", nullptr), nullptr);
+  EXPECT_EQ(host->open_text("NEW.DEF", ""), nullptr);
+  EXPECT_EQ(host->open_text("NEW.DEF", "x"), nullptr);
+  EXPECT_EQ(host->open_text("NODIR\\NEW.DEF", "w"), nullptr);
+  EXPECT_EQ(host->open_text("E:\\NEW.DEF", "w"), nullptr);
+  EXPECT_FALSE(tmp.exists("c/NEW.DEF"));
+}
+
+}  // namespace
+}  // namespace ldg::test
