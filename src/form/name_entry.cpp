@@ -20,7 +20,7 @@ uint8_t slot_byte(int index, int offset) {
 void draw_listed_name(int index, bool highlighted) {
   set_cursor(WORK_TOP_ROW + index / 3, 12 * (index % 3));
   if (highlighted) use_reverse_attribute();
-  for (int k = 0; k < BASE_NAME_MAX; ++k) {
+  for (int k = 0; k < static_cast<int>(BASE_NAME_MAX); ++k) {
     const uint8_t c = slot_byte(index, k);
     put_char(c == 0 ? ' ' : c);
   }
@@ -86,7 +86,7 @@ int enter_file_name(std::string& name) {
     const int index = pick_listed_name();
     if (index < 0) break;
     // Base names are kept in upper case whatever spelling the listing had.
-    for (int k = 0; k < BASE_NAME_MAX; ++k) {
+    for (int k = 0; k < static_cast<int>(BASE_NAME_MAX); ++k) {
       const uint8_t c = slot_byte(index, k);
       if (!is_name_char(c)) break;
       name.push_back(static_cast<char>(std::toupper(c)));
@@ -99,7 +99,7 @@ int enter_file_name(std::string& name) {
     put_text("Enter name:[        ]");
     set_cursor(PROMPT_ROW, 12);
     char typed[BASE_NAME_MAX + 1] = {};
-    const int length = input_text(typed, BASE_NAME_MAX, true);
+    const int length = input_text(typed, static_cast<int>(BASE_NAME_MAX), true);
     if (prompt_state().input_cancelled) return 0;
     bool good = true;
     for (int k = 0; k < length; ++k)

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "shell/startup.h"  // BASE_NAME_MAX
+
 namespace ldg {
 
 // name_list (a work buffer, see shell/settings.h): up to 33 names, one per
@@ -10,7 +12,6 @@ namespace ldg {
 // NUL bytes. An empty first slot means that there is no listing.
 constexpr int NAME_SLOT_BYTES = 10;
 constexpr int NAME_SLOTS = 33;
-constexpr int BASE_NAME_MAX = 8;
 
 // Number of names in name_list (slots in use from the first).
 int listed_name_count();

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "index/index_file.h"  // save_index_block, save_index_header
+
 namespace ldg {
 
 // Values of View/Edit, Transfer and Reports that the main loop resets before
@@ -50,7 +52,5 @@ void establish_deleted_chain();
 
 // Index.
 bool merge_added_records(const std::vector<uint16_t>& record_numbers);
-bool save_index_block(int block);
-bool save_index_header();
 
 }  // namespace ldg

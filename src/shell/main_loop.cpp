@@ -25,6 +25,7 @@ void reset_pass_values() {
   loop.repeat_flag = false;
 
   active_file().window_direction = 0;
+  active_file().window_backwards = false;
   index_state().index_touched = false;
   CommandState& commands = command_state();
   commands.output_mode = 0;
@@ -152,7 +153,7 @@ void run_bookkeeping() {
   close_record_file();
   IndexState& index = index_state();
   if (index.index_touched) {
-    save_index_block(0);
+    save_index_block(index_directory(), 0);
     save_index_header();
     index.index_touched = false;
   }

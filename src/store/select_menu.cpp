@@ -1,16 +1,24 @@
-// The Select command: parameters, update modes and the debug switch. File,
-// screen form and index selection ("1", "3", "4") arrive with the record
-// store and the file dialogs.
+// The Select command: which file (after choosing drive and path), which
+// screen form and which index of the file set, the parameter file, the
+// update modes and the debug switch.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "form/field_table.h"
 #include "form/form_state.h"
+#include "form/name_dialogs.h"
+#include "form/name_entry.h"
+#include "form/overlay.h"
+#include "platform/host.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
 #include "shell/settings.h"
+#include "store/active_file.h"
+#include "store/file_set.h"
 
 namespace ldg {
 namespace {
@@ -43,6 +51,107 @@ void ask_update_count(const char* message, const char* prompt, int low, int high
   }
 }
 
+// The overlays belong to the screen form: a form newly in use has its own
+// to be probed.
+void forget_overlays() {
+  reset_overlay_table();
+  overlay_state().current = 0;
+}
+
+// A parameter file named after the file set, when there is one to read.
+std::string own_parameter_file(const std::string& base_name) {
+  const std::string name = program().data_drive + base_name + ".par";
+  std::FILE* file = host().open_text(name, "r");
+  if (file == nullptr) return {};
+  std::fclose(file);
+  return name;
+}
+
+void select_file() {
+  Program& p = program();
+  prompt_state().screen_title = "  SELECT FILE  ";
+  draw_screen_header();
+  p.operation_code = 21;
+  std::string drive = p.data_drive;
+  std::string path = p.data_dir;
+  const bool chosen = enter_drive_path(drive, path, PATH_SELECT);
+  p.data_drive = drive;
+  p.data_dir = path;
+  if (!chosen) return;
+
+  Settings& s = settings();
+  s.index_update_count = 1;
+  s.deferred_index_update = false;
+
+  if (!list_directory(p.data_dir, "fil")) return;
+  std::string name;
+  if (enter_file_name(name) == 0) return;
+
+  clear_file_set();
+  ActiveFile& file = active_file();
+  file.base_name = name;
+  file.password_given = false;
+  file.index_name = name;
+  file.screen_name = name;
+  build_file_names();
+
+  p.menu_state = MENU_QUIT;
+  forget_overlays();
+  const std::string parameters = own_parameter_file(name);
+  if (!parameters.empty()) {
+    // Loading the settings ends with the autoload step, which loads the
+    // named file set into the new buffers (or deselects it when it cannot
+    // be loaded); loading it here again would only repeat its messages.
+    reload_parameters(parameters);
+    return;
+  }
+  if (!load_file_set()) clear_file_set_names();
+}
+
+// "Select a file first" on the prompt line; false when no file is selected.
+bool file_selected() {
+  if (!active_file().base_name.empty()) return true;
+  clear_prompt_line();
+  put_text("Select a file first");
+  wait_message_key();
+  return false;
+}
+
+void select_screen() {
+  if (!file_selected()) return;
+  prompt_state().screen_title = " SELECT SCREEN ";
+  draw_screen_header();
+  program().operation_code = 23;
+  if (!list_directory(program().data_dir, "scn")) return;
+  ActiveFile& file = active_file();
+  std::string name;
+  file.screen_name = enter_file_name(name) > 0 ? name : file.base_name;
+  build_file_names();
+  forget_overlays();
+  if (!load_screen_form(false)) {
+    file.screen_name = file.base_name;
+    build_file_names();
+    forget_overlays();
+    if (!load_screen_form(false)) {
+      // Not even the file's own form can be read now: the set cannot be
+      // used any more.
+      show_error(6, "File(s) can't be loaded. ");
+      clear_file_set_names();
+      return;
+    }
+  }
+  clear_prompt_line();
+  char line[48];
+  std::snprintf(line, sizeof line, "Active screen is <%s>", file.screen_name.c_str());
+  put_text(line);
+  wait_message_key();
+}
+
+void select_index_of_file() {
+  if (!file_selected()) return;
+  if (select_index() && !load_file_set()) clear_file_set_names();
+}
+
 void update_modes() {
   Settings& s = settings();
   ask_update_count("Update index every %d record%s", "Index update mode (0 - 99): ", 0, 99, s.index_update_count);
@@ -71,10 +180,19 @@ void run_select_menu(int key) {
   main_menu().menu_drawn = false;
   form_state().form_page = 0;
   switch (key) {
+    case '1':
+      select_file();
+      break;
     case '2':
       program().operation_code = 22;
       main_menu().menu_drawn = false;
       show_parameter_screen();
+      break;
+    case '3':
+      select_screen();
+      break;
+    case '4':
+      select_index_of_file();
       break;
     case '5':
       update_modes();
@@ -83,8 +201,6 @@ void run_select_menu(int key) {
       toggle_debug();
       break;
     default:
-      // "1" File, "3" Screen and "4" Index come with the record store and
-      // the file dialogs.
       break;
   }
 }

@@ -410,16 +410,19 @@ TEST_F(MainLoopTest, StatusLineAndItemCount) {
 
 TEST_F(MainLoopTest, NoFileSelectedHighlightsSelect) {
   main_menu().current_item = MENU_CREATE;
-  use_script("<Enter>");
-  run_menu_pass();  // Enter chooses Select's "File"; the command runs and the pass ends
+  // Enter chooses Select's "File"; Esc at its path question ends the command
+  // and the pass.
+  use_script("<Enter><Esc>");
+  run_menu_pass();
   EXPECT_EQ(program().menu_state, MENU_SELECT);
 }
 
 TEST_F(MainLoopTest, CommandsThatNeedTheRecordFileDoNotRunWithoutIt) {
   with_file();
-  use_script("/a<Enter>");
+  // The record file cannot be opened: its error waits for a key, no command
+  // runs and the pass ends.
+  use_script("/a<Enter><Enter>");
   run_menu_pass();
-  // The record file could not be opened: no command, the pass ends.
   EXPECT_EQ(program().menu_state, MENU_QUIT);
   EXPECT_FALSE(main_loop_state().return_flag);
 }
@@ -584,11 +587,17 @@ TEST_F(SelectTest, DebugToggle) {
 }
 
 TEST_F(SelectTest, EveryKeyResetsTheCommandValues) {
-  for (int key : {'1', '3', '4', '9'}) {
+  // File asks for a path (Esc ends it); Screen and Index wait on "Select a
+  // file first"; an unknown key runs nothing.
+  const struct {
+    int key;
+    const char* keys;
+  } cases[] = {{'1', "<Esc>"}, {'3', "<Enter>"}, {'4', "<Enter>"}, {'9', ""}};
+  for (const auto& c : cases) {
     command_state().output_mode = 1;
     command_state().table_form_defined = true;
     main_menu().menu_drawn = true;
-    select("", key);
+    select(c.keys, c.key);
     EXPECT_EQ(command_state().output_mode, 0);
     EXPECT_FALSE(command_state().table_form_defined);
     EXPECT_FALSE(main_menu().menu_drawn);

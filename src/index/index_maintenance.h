@@ -1,0 +1,30 @@
+// Keeping the active index in step with the record file, one record at a
+// time: insertion with block splits, deletion with block freeing.
+#pragma once
+
+#include <cstdint>
+
+namespace ldg {
+
+// Puts the key of `record` (record_size bytes, as read_record gives it) under
+// record number r. False when no index is active, the index is not current,
+// or the key could not be put in (a full directory marks the index not
+// current). Sets index_touched whenever it finds a current index.
+bool insert_index_key(uint16_t record_number, const uint8_t* record);
+
+// Deletes record r: links it into the deleted-record chain (or marks it
+// FFFFh when deleted records are not reused), writes the record (and the
+// file header when the chain head changed), then takes its key out of the
+// index unless update_index is false. `record` is the record's image
+// (record_size bytes); its status word is changed in place. False when the
+// index was not updated (no index, update_index false, not current, key not
+// found or a write failed); the record deletion is done in every case except
+// a failed record write, which is reported by the record store.
+bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index = true);
+
+// Takes the key of `record` under record number r out of the index without
+// touching the record itself: for callers that change a record's index
+// field (out with the old contents, insert_index_key with the new ones).
+bool remove_index_key(uint16_t record_number, const uint8_t* record);
+
+}  // namespace ldg

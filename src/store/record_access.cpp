@@ -1,0 +1,285 @@
+#include "store/record_access.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "form/field_table.h"
+#include "index/index_file.h"
+#include "platform/host.h"
+#include "shell/main_menu.h"
+#include "shell/settings.h"
+#include "store/active_file.h"
+#include "store/file_set.h"
+
+namespace ldg {
+namespace {
+
+// The record file for one call: the handle held open around a command, or
+// one opened here and closed again by finish().
+struct RecordFileUse {
+  FileHandle handle = NO_FILE;
+  bool opened_here = false;
+
+  bool start(OpenMode mode) {
+    ActiveFile& file = active_file();
+    park_cursor();
+    if (file.record_file_open) {
+      handle = file.record_handle;
+      return true;
+    }
+    handle = host().open(file.record_file_name, mode);
+    if (handle == NO_FILE) return false;
+    opened_here = true;
+    restore_cursor();
+    return true;
+  }
+  void finish() {
+    if (opened_here) host().close(handle);
+    opened_here = false;
+    handle = NO_FILE;
+    restore_cursor();
+  }
+};
+
+// Byte offset of record n; n x S can pass 2^32 only for nonsense headers,
+// but the product is formed in 64 bits all the same.
+long record_offset(long n, size_t size) { return static_cast<long>(static_cast<uint64_t>(n) * size); }
+
+// Where a read goes: the record buffer (one record) or the window.
+struct ReadPlan {
+  long first = 0;
+  long count = 0;
+  uint8_t* target = nullptr;
+  bool window = false;
+};
+
+bool plan_read(unsigned n, ReadPlan& plan) {
+  ActiveFile& file = active_file();
+  const size_t size = file.record_size;
+  WorkBuffer& single = work_buffers().record_buffer;
+  if (settings().single_record_mode && single.fits(0, size)) {
+    plan = ReadPlan{static_cast<long>(n), 1, single.data(), false};
+    return true;
+  }
+  WorkBuffer& ram = work_buffers().file_ram;
+  const long capacity = file.window_capacity;
+  if (capacity < 1 || !ram.fits(size, static_cast<size_t>(capacity) * size)) return false;
+  // At most W records, never past the record count, never before record 1.
+  const long records = file.record_count;
+  const long count = std::min(capacity, records);
+  long first = file.window_backwards ? static_cast<long>(n) - count + 1 : static_cast<long>(n);
+  if (first + count - 1 > records) first = records - count + 1;
+  if (first < 1) first = 1;
+  plan = ReadPlan{first, count, ram.data() + size, true};
+  return true;
+}
+
+// Reads what the plan says; false after a failed seek or read (shown, and
+// the file marked damaged). *complete: whole records read.
+bool run_read(const RecordFileUse& use, const ReadPlan& plan, long& complete) {
+  ActiveFile& file = active_file();
+  const size_t size = file.record_size;
+  const size_t bytes = static_cast<size_t>(plan.count) * size;
+  Host& h = host();
+  size_t got = 0;
+  bool ok = false;
+  if (h.seek(use.handle, record_offset(plan.first, size), SeekFrom::start) < 0) {
+    show_error(21, " Seek error in read.");
+  } else {
+    const long read = h.read(use.handle, plan.target, bytes);
+    if (read < 0) {
+      show_error(21, " Read error.");
+    } else {
+      got = std::min(static_cast<size_t>(read), bytes);
+      ok = true;
+    }
+  }
+  // Bytes the file did not supply hold nothing: the previous window's bytes
+  // must never pass for records.
+  if (got < bytes) std::memset(plan.target + got, 0, bytes - got);
+  complete = static_cast<long>(got / size);
+  if (!ok) file.damaged = true;
+  return ok;
+}
+
+}  // namespace
+
+uint8_t* read_record(unsigned n, bool reload) {
+  ActiveFile& file = active_file();
+  WorkBuffer& ram = work_buffers().file_ram;
+  const size_t size = file.record_size;
+
+  // Inside the window: no disk access.
+  if (!reload && size != 0 && file.window_last >= file.window_first &&
+      static_cast<long>(n) >= file.window_first && static_cast<long>(n) <= file.window_last) {
+    const size_t at = size + (static_cast<size_t>(n) - static_cast<size_t>(file.window_first)) * size;
+    if (ram.fits(at, size)) return ram.data() + at;
+  }
+  // Record 0 is the header slot.
+  if (n == 0) return size != 0 && ram.fits(0, size) ? ram.data() : nullptr;
+  if (n > file.record_count || size == 0) {
+    show_error(18, " record # too big. ");
+    return nullptr;
+  }
+  ReadPlan plan;
+  if (!plan_read(n, plan)) {
+    // No window to read into: no file set is loaded.
+    show_error(18, " record # too big. ");
+    return nullptr;
+  }
+  // A read needs no write access.
+  RecordFileUse use;
+  if (!use.start(OpenMode::read)) {
+    show_error(19, " Can't open file. ");
+    return nullptr;
+  }
+  uint8_t* result = nullptr;
+  // While the file is marked damaged nothing more is read from it: the
+  // window keeps what it holds and earlier addresses stay valid.
+  if (!file.damaged) {
+    long complete = 0;
+    const bool ok = run_read(use, plan, complete);
+    if (plan.window) {
+      if (ok && complete > 0) {
+        file.window_first = static_cast<int>(plan.first);
+        file.window_last = static_cast<int>(plan.first + complete - 1);
+        file.window_direction = file.window_backwards ? -1 : 1;
+      } else {
+        file.window_first = 1;
+        file.window_last = 0;
+      }
+    }
+    // A record the header counts but the file does not hold in full is as
+    // unreadable as a failed read; the header check of the next main-loop
+    // pass then finds how many records are really there.
+    if (ok && static_cast<long>(n) - plan.first >= complete) {
+      show_error(21, " Read error.");
+      file.damaged = true;
+    }
+    if (!file.damaged) result = plan.target + static_cast<size_t>(static_cast<long>(n) - plan.first) * size;
+  }
+  if (file.damaged) show_error(20, " Possible damaged file. ");
+  use.finish();
+  return file.damaged ? nullptr : result;
+}
+
+bool write_record(unsigned n, const uint8_t* data) {
+  ActiveFile& file = active_file();
+  const size_t size = file.record_size;
+  if (n > static_cast<unsigned>(file.record_count) + 1 || size == 0 || data == nullptr)
+    return show_error(25, " Record # too big. ");
+  RecordFileUse use;
+  if (!use.start(OpenMode::read_write)) return show_error(26, " Open file. ");
+  Host& h = host();
+  bool ok = false;
+  if (h.seek(use.handle, record_offset(n, size), SeekFrom::start) < 0) {
+    show_error(28, "Bad lseek. ");
+  } else {
+    const long written = h.write(use.handle, data, size);
+    if (written >= 0 && static_cast<size_t>(written) < size) show_error(27, "No space on disk. ");
+    ok = written >= 0 && static_cast<size_t>(written) == size;
+  }
+  use.finish();
+  return ok;
+}
+
+bool write_file_header() {
+  ActiveFile& file = active_file();
+  FileHeader header = window_header();
+  header.record_count = file.record_count;
+  header.first_deleted = file.first_deleted;
+  if (file.record_size < MIN_RECORD_SIZE || !store_window_header(header))
+    return show_error(25, " Record # too big. ");
+  return write_record(0, work_buffers().file_ram.data());
+}
+
+bool write_file_block(bool create, const std::string& file_name, const void* buffer, size_t length,
+                      uint32_t offset) {
+  park_cursor();
+  Host& h = host();
+  const FileHandle handle = create ? h.create(file_name) : h.open(file_name, OpenMode::read_write);
+  if (handle == NO_FILE) return show_error(1, " ");
+  bool ok = false;
+  if (h.seek(handle, static_cast<long>(offset), SeekFrom::start) < 0) {
+    show_error(2, " Seek error. ");
+  } else {
+    const long written = length == 0 ? 0 : h.write(handle, buffer, length);
+    if (written < 0)
+      show_error(31, " File write error.");
+    else if (static_cast<size_t>(written) < length)
+      show_error(2, "Disk space error.");
+    else
+      ok = true;
+  }
+  // A close that fails may have lost what was written.
+  if (!h.close(handle) && ok) ok = show_error(31, " File write error.");
+  restore_cursor();
+  return ok;
+}
+
+bool write_new_file_set(int fields) {
+  return save_screen_form(fields) && write_index_file() && write_new_record_file();
+}
+
+bool write_new_record_file() {
+  ActiveFile& file = active_file();
+  WorkBuffer& ram = work_buffers().file_ram;
+  const size_t size = file.record_size;
+  if (size < MIN_RECORD_SIZE || !ram.fits(0, size)) return show_error(1, " ");
+  std::memset(ram.data(), 0, size);  // the reserved rest of the slot is 0
+  FileHeader header;
+  header.record_size = file.record_size;
+  header.password = encode_password(file.password);
+  store_window_header(header);
+  file.record_count = 0;
+  file.first_deleted = 0;
+  file.deleted_not_filled = false;
+  return write_file_block(true, file.record_file_name, ram.data(), size, 0);
+}
+
+void check_file_header() {
+  ActiveFile& file = active_file();
+  file.damaged = false;
+  // When the file cannot even be opened, a scan would find no records and
+  // offer to empty the header: nothing is checked then.
+  if (open_record_file()) {
+    const unsigned count = file.record_count;
+    unsigned found = 0;
+    // The scan walks upwards: refilling backwards would cost a read a record.
+    const bool backwards = file.window_backwards;
+    file.window_backwards = false;
+    // The first read goes to the file itself, whatever the window holds.
+    while (found < count && read_record(found + 1, found == 0) != nullptr) ++found;
+    file.window_backwards = backwards;
+    close_record_file();
+    if (found < count) {
+      char text[48];
+      std::snprintf(text, sizeof text, "ERROR: Only %u records found", found);
+      show_message(text);
+      beep();
+      wait_message_key();
+      show_message("Modify file header (Y/N) <N>");
+      if (ask_yes_no() == 'Y') {
+        file.record_count = static_cast<uint16_t>(found);
+        file.damaged = false;
+        write_file_header();
+      }
+      clear_message_line();
+    }
+  }
+  file.damaged = false;
+  main_menu().menu_drawn = false;
+}
+
+uint8_t* spare_record_area() {
+  ActiveFile& file = active_file();
+  WorkBuffer& ram = work_buffers().file_ram;
+  if (file.window_capacity < 1 || file.record_size == 0) return nullptr;
+  if (!ram.fits(file.spare_offset, file.record_size)) return nullptr;
+  return ram.data() + file.spare_offset;
+}
+
+}  // namespace ldg

@@ -1,0 +1,327 @@
+#include "entry/recalculate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
+#include "console/prompts.h"
+#include "entry/formula.h"
+#include "form/form_state.h"
+#include "index/index_state.h"
+#include "platform/fault_host.h"
+#include "platform/host.h"
+#include "platform/posix_host.h"
+#include "shell/commands.h"
+#include "shell/main_loop.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/active_file.h"
+#include "store/file_set.h"
+#include "store/record_access.h"
+#include "support/fileset_fixture.h"
+#include "support/script.h"
+#include "support/temp_dir.h"
+
+namespace ldg {
+namespace {
+
+constexpr int DELETED = 0x8000;  // status word of a deleted record at the end of the chain
+
+struct Rec {
+  std::vector<std::string> values;  // NAME, QTY, PRICE, TOTAL, NOTE
+  int status = 0;
+};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A file set CUST on drive C: with the record file held open, as the main
+// loop holds it around View/Edit. The form: NAME (A 10), QTY (N 5),
+// PRICE (N 6), TOTAL (C 8, "[2]*[3]%2"), NOTE (A 6); records are 38 bytes
+// (37 of fields, one pad byte).
+class RecalcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fresh_console();
+    program() = Program{};
+    program().data_drive = "C:";
+    settings() = Settings{};
+    active_file() = ActiveFile{};
+    index_state() = IndexState{};
+    prompt_state() = PromptState{};
+    main_menu() = MainMenu{};
+    main_loop_state() = MainLoopState{};
+    form_state() = FormState{};
+    formula_state() = FormulaState{};
+    dir.make_dir("c");
+    HostConfig config;
+    config.drives['C' - 'A'] = dir.file("c");
+    posix = std::make_unique<PosixHost>(config);
+    faults = std::make_unique<FaultHost>(*posix);
+    set_host(faults.get());
+    form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
+                   {"QTY", 'N', 4, 0, 4, 6, 5},
+                   {"PRICE", 'N', 5, 0, 5, 6, 6},
+                   {"TOTAL", 'C', 6, 0, 6, 6, 8, 1, false, "[2]*[3]%2"},
+                   {"NOTE", 'A', 7, 0, 7, 6, 6}};
+    give_buffers();
+  }
+
+  // Every work buffer, sized as the default settings size them.
+  static void give_buffers() {
+    const Settings& s = settings();
+    auto sized = [](size_t n) {
+      WorkBuffer buffer;
+      buffer.bytes.assign(n, 0);
+      return buffer;
+    };
+    WorkBuffers& b = work_buffers();
+    b.search_criteria = sized(2 * s.max_fields + 4);
+    b.name_list = sized(NAME_LIST_BYTES);
+    b.record_buffer = sized(static_cast<size_t>(s.max_record_size) + 2);
+    b.overlay = sized(OVERLAY_BYTES);
+    b.field_selection = sized(2 * s.max_fields + 4);
+    b.form_block = sized(form_block_bytes(s.max_fields));
+    b.file_ram = sized(4000);
+    b.index_ram = sized(4000);
+    b.table = WorkBuffer{};
+    b.report_form_buffer = WorkBuffer{};
+  }
+
+  void TearDown() override {
+    faults->set_plan({});
+    close_record_file();
+    set_host(nullptr);
+    formula_state() = FormulaState{};
+  }
+
+  std::string record_bytes(const Rec& r) const {
+    std::string bytes = test::fixture_record(form, r.values, r.status);
+    // A blank in the pad byte after the last field: no command may touch it.
+    if (bytes.size() > 37) bytes[37] = ' ';
+    return bytes;
+  }
+
+  std::string fil_bytes(const std::vector<Rec>& records) const {
+    test::FixtureRecordFile fil;
+    for (const Rec& r : records) fil.records.push_back(record_bytes(r));
+    return test::fixture_fil_bytes(form, fil);
+  }
+
+  bool load(const std::vector<Rec>& records) {
+    test::write_fixture_scn(dir.file("c"), "CUST", form);
+    test::write_fixture_bytes(dir.file("c"), "CUST.fil", fil_bytes(records));
+    ActiveFile& file = active_file();
+    file.base_name = file.screen_name = file.index_name = "CUST";
+    build_file_names();
+    use_script("");
+    const bool loaded = load_file_set();
+    faults->reset();
+    return loaded && open_record_file() && file.record_size == 38;
+  }
+
+  std::string fil() const { return dir.read_file("c/CUST.fil"); }
+
+  void keys(const std::string& script) { backend = &use_script(script); }
+  std::string snap_row(size_t i, int row) const {
+    if (backend == nullptr || i >= backend->snapshots().size()) return "<no snapshot>";
+    std::istringstream in(backend->snapshots()[i]);
+    std::string line;
+    for (int k = 0; k <= row + 1 && std::getline(in, line); ++k) {
+    }
+    return trimmed(line);
+  }
+  std::string prompt_in(size_t i) const { return snap_row(i, PROMPT_ROW); }
+  std::string message_in(size_t i) const { return snap_row(i, MESSAGE_ROW); }
+  size_t snapshot_count() const { return backend == nullptr ? 0 : backend->snapshots().size(); }
+
+  test::TempDir dir;
+  std::unique_ptr<PosixHost> posix;
+  std::unique_ptr<FaultHost> faults;
+  test::FixtureForm form;
+  HeadlessBackend* backend = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Recalculate.
+
+const std::vector<Rec> ORDERS = {
+    {{"Pen", "3", "1.5", "", "keep"}},
+    {{"Ink", "2", "", "99", "x"}},                      // no price: "!N/A"
+    {{"Old", "4", "2.25", "stale", "gone"}, DELETED},   // deleted records are recalculated too
+};
+
+TEST_F(RecalcTest, RecalculatesEveryRecordAndWritesItBack) {
+  ASSERT_TRUE(load(ORDERS));
+  keys("<snap>Y<snap>N<snap> ");
+  EXPECT_TRUE(recalculate_all());
+
+  EXPECT_EQ(prompt_in(0), "Recalculate all records (Y/N)? <N>");
+  EXPECT_EQ(prompt_in(1), "Calc's with blanks/0 = blank (Y/N)<N>");
+  EXPECT_EQ(prompt_in(2), "Recalculating...Done:");
+  EXPECT_FALSE(formula_state().blank_results_mode);
+  EXPECT_EQ(fil(), fil_bytes({{{"Pen", "3", "1.5", "4.50", "keep"}},
+                              {{"Ink", "2", "", "!N/A", "x"}},
+                              {{"Old", "4", "2.25", "9.00", "gone"}, DELETED}}));
+  // The window serves the new contents without going to the disk.
+  const uint8_t* r1 = read_record(1);
+  ASSERT_NE(r1, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r1) + 23, 4), "4.50");
+}
+
+TEST_F(RecalcTest, BlankResultsModeEmptiesFailedResults) {
+  ASSERT_TRUE(load(ORDERS));
+  keys("YY ");
+  EXPECT_TRUE(recalculate_all());
+  EXPECT_TRUE(formula_state().blank_results_mode);
+  EXPECT_EQ(fil(), fil_bytes({{{"Pen", "3", "1.5", "4.50", "keep"}},
+                              {{"Ink", "2", "", "", "x"}},
+                              {{"Old", "4", "2.25", "9.00", "gone"}, DELETED}}));
+}
+
+TEST_F(RecalcTest, BlankZeroSettingCountsEmptyFieldsAsZero) {
+  ASSERT_TRUE(load(ORDERS));
+  settings().calc_blank_is_zero = true;
+  keys("YN ");
+  EXPECT_TRUE(recalculate_all());
+  EXPECT_EQ(fil(), fil_bytes({{{"Pen", "3", "1.5", "4.50", "keep"}},
+                              {{"Ink", "2", "", "0.00", "x"}},
+                              {{"Old", "4", "2.25", "9.00", "gone"}, DELETED}}));
+}
+
+TEST_F(RecalcTest, AnswersOtherThanYesChangeNothing) {
+  const struct {
+    const char* script;
+    bool mode_before, mode_after;
+  } cases[] = {
+      {"N", true, true},          // the mode stays as last answered
+      {"<Esc>", true, true},
+      {"<Enter>", false, false},  // the default is No
+      {"Y<Esc>", true, false},    // Esc at the second question: the mode is off
+  };
+  ASSERT_TRUE(load(ORDERS));
+  const std::string before = fil();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    formula_state().blank_results_mode = c.mode_before;
+    keys(c.script);
+    EXPECT_FALSE(recalculate_all());
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(formula_state().blank_results_mode, c.mode_after);
+    EXPECT_EQ(fil(), before);
+  }
+}
+
+TEST_F(RecalcTest, FormWithoutCalculatedFieldsSaysSo) {
+  form.fields[3].type = 'N';
+  ASSERT_TRUE(load(ORDERS));
+  const std::string before = fil();
+  keys("<snap> ");
+  EXPECT_FALSE(recalculate_all());
+  EXPECT_EQ(prompt_in(0), "There are no calculated fields:");
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(fil(), before);
+}
+
+TEST_F(RecalcTest, WriteFailureStopsAndKeepsTheWindowTrue) {
+  ASSERT_TRUE(load(ORDERS));
+  FaultPlan plan;
+  plan.write = 2;  // record 2
+  faults->set_plan(plan);
+  keys("YN<snap> ");
+  EXPECT_FALSE(recalculate_all());
+
+  EXPECT_EQ(message_in(0), "Stopped at record 2 of 3:");
+  faults->set_plan({});
+  // Record 1 was written; records 2 and 3 are as they were.
+  EXPECT_EQ(fil(), fil_bytes({{{"Pen", "3", "1.5", "4.50", "keep"}}, ORDERS[1], ORDERS[2]}));
+  // The window does not claim the recalculated record 2 that the file lacks.
+  const uint8_t* r2 = read_record(2);
+  ASSERT_NE(r2, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r2), 38), record_bytes(ORDERS[1]));
+}
+
+// ---------------------------------------------------------------------------
+// Del end spcs.
+
+TEST_F(RecalcTest, DeletesTrailingBlanksOfEveryField) {
+  using namespace std::string_literals;
+  const std::vector<Rec> records = {
+      {{"ab  ", "  ", "1.5 ", "4.50", "a b "}},
+      {{"  x", "1 2", "", "", "a\t "}},                  // leading and inner blanks stay; a tab ends the walk
+      {{"x \0 "s, "12345", "123456", "", "full!!"}},    // a NUL inside the trailing run is passed over
+      {{"abcdefghij", " 7   ", "", "", "      "}, DELETED},
+  };
+  ASSERT_TRUE(load(records));
+  keys("<snap>Y<snap> ");
+  EXPECT_TRUE(delete_trailing_spaces());
+
+  EXPECT_EQ(prompt_in(0), "Delete trailing spaces (Y/N)? <N>");
+  EXPECT_EQ(prompt_in(1), "Deleting trailing spaces...Done:");
+  EXPECT_EQ(screen_text(PROMPT_ROW), std::string(40, ' '));  // cleared at the end
+  EXPECT_EQ(fil(), fil_bytes({
+                       {{"ab", "", "1.5", "4.50", "a b"}},
+                       {{"  x", "1 2", "", "", "a\t"}},
+                       {{"x", "12345", "123456", "", "full!!"}},
+                       {{"abcdefghij", " 7", "", "", ""}, DELETED},
+                   }));
+}
+
+TEST_F(RecalcTest, DelEndSpcsAnswersOtherThanYesChangeNothing) {
+  ASSERT_TRUE(load({{{"ab  ", "1 ", "", "", "x "}}}));
+  const std::string before = fil();
+  for (const char* script : {"N", "<Esc>", "<Enter>"}) {
+    SCOPED_TRACE(script);
+    keys(script);
+    EXPECT_FALSE(delete_trailing_spaces());
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(fil(), before);
+  }
+}
+
+TEST_F(RecalcTest, DelEndSpcsWriteFailureStopsAndKeepsTheWindowTrue) {
+  const std::vector<Rec> records = {{{"a ", "", "", "", ""}}, {{"b ", "", "", "", ""}}, {{"c ", "", "", "", ""}}};
+  ASSERT_TRUE(load(records));
+  FaultPlan plan;
+  plan.write = 3;
+  faults->set_plan(plan);
+  keys("Y<snap> ");
+  EXPECT_FALSE(delete_trailing_spaces());
+  EXPECT_EQ(message_in(0), "Stopped at record 3 of 3:");
+  faults->set_plan({});
+  EXPECT_EQ(fil(), fil_bytes({{{"a", "", "", "", ""}}, {{"b", "", "", "", ""}}, records[2]}));
+  const uint8_t* r3 = read_record(3);
+  ASSERT_NE(r3, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r3), 38), record_bytes(records[2]));
+}
+
+// ---------------------------------------------------------------------------
+// The View/Edit menu reaches both commands.
+
+TEST_F(RecalcTest, ViewEditMenuRunsBothCommands) {
+  ASSERT_TRUE(load(ORDERS));
+  const std::string before = fil();
+  main_menu().menu_drawn = true;
+  keys("<snap>N");
+  run_view_edit_menu('4');
+  EXPECT_EQ(prompt_in(0), "Recalculate all records (Y/N)? <N>");
+  EXPECT_FALSE(main_menu().menu_drawn);
+
+  main_menu().menu_drawn = true;
+  keys("<snap>N");
+  run_view_edit_menu('6');
+  EXPECT_EQ(prompt_in(0), "Delete trailing spaces (Y/N)? <N>");
+  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_EQ(fil(), before);
+}
+
+}  // namespace
+}  // namespace ldg
