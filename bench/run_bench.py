@@ -65,7 +65,7 @@ def check_index(path, field, records):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "ledgerly"))
-    parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--records", type=int, default=32766)
     args = parser.parse_args()
     program = os.path.abspath(args.program)

@@ -202,6 +202,7 @@ int confirm_choice(const IndexChoice& choice) {
   std::snprintf(line, sizeof line, "Index: Name=%s  Field=%d", choice.name.c_str(), choice.field);
   show_on_prompt(line);
   show_message("Press a key for rest:");
+  set_cursor(console().out_row, console().out_col);
   get_key();
   std::snprintf(line, sizeof line, "Chars=%d  Max. records=%d", choice.key_length, choice.max_records);
   show_on_prompt(line);

@@ -17,7 +17,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "console/prompts.h"
 #include "console/screen.h"
@@ -75,11 +77,12 @@ void set_mark(uint8_t mark) {
   set_index_header(header);
 }
 
-// How an extraction ended: a record that could not be read must fail the
-// build, while a batch of deleted records simply holds no entries.
+// How an extraction ended: a record that could not be read (or a key that
+// could not be formed) must fail the build, while a batch of deleted
+// records simply holds no entries.
 struct Extraction {
   size_t count = 0;
-  bool read_failed = false;
+  bool failed = false;
 };
 
 Extraction extract(unsigned& first_record, size_t capacity, int field) {
@@ -89,14 +92,14 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
   IndexFieldLayout layout;
   const int key_length = header.key_length;
   if (!index_field_layout(field, layout) || key_length < 1) {
-    result.read_failed = true;
+    result.failed = true;
     clear_message_line();
     return result;
   }
   const size_t entry_size = static_cast<size_t>(key_length) + 2;
   // Never more entries than the window area holds, whatever the caller asks.
   capacity = std::min(capacity, window_area_bytes() / entry_size);
-  uint8_t* area = index_ram().data() + window_area_offset();
+  uint8_t* area = capacity > 0 ? index_ram().data() + window_area_offset() : nullptr;
 
   const ActiveFile& file = active_file();
   unsigned n = first_record;
@@ -108,7 +111,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
       show_error(PLACE_EXTRACT_READ, " ");
       first_record = n;
       result.count = 0;
-      result.read_failed = true;
+      result.failed = true;
       return result;
     }
     if (read_word(record) == 0) {
@@ -116,7 +119,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
       if (!make_index_key(record + layout.offset, layout.size, key_length, layout.type, entry)) {
         first_record = n;
         result.count = 0;
-        result.read_failed = true;
+        result.failed = true;
         return result;
       }
       put_word(entry + key_length, static_cast<uint16_t>(n));
@@ -153,7 +156,9 @@ struct RunFiles {
   ~RunFiles() {
     for (int run = 1; run <= made; ++run) {
       const std::string name = run_file_name(run);
-      if (host().file_exists(name)) host().remove(name);
+      // A run file left behind only wastes disk space, but nothing else
+      // ever removes it: one more try before giving up.
+      for (int attempt = 0; attempt < 2 && host().file_exists(name); ++attempt) host().remove(name);
     }
   }
 };
@@ -254,7 +259,7 @@ enum class BuildEnd { done, no_entries, failed };
 BuildEnd build_in_ram(int field, size_t capacity, bool& index_written) {
   unsigned first = 1;
   const Extraction got = extract(first, capacity, field);
-  if (got.read_failed) return BuildEnd::failed;
+  if (got.failed) return BuildEnd::failed;
   if (got.count == 0) return BuildEnd::no_entries;
   if (!lay_out_in_ram(got.count)) return BuildEnd::failed;
   set_mark(INDEX_NOT_CURRENT_MARK);
@@ -263,23 +268,23 @@ BuildEnd build_in_ram(int field, size_t capacity, bool& index_written) {
   return finish_current() ? BuildEnd::done : BuildEnd::failed;
 }
 
-// Writes the merged run as the index file: header and directory area, the
-// data blocks read one block at a time from the run, then the directory.
-bool write_index_from_run(int run, size_t total, bool& index_written) {
+// Hands out the merged entries one block at a time: `fill` puts the next
+// `count` entries (fewer at the end) into a cleared block buffer.
+using BlockSource = std::function<bool(uint8_t* bytes, size_t count)>;
+
+// Writes the index file from `total` sorted entries: header and directory
+// area, the data blocks one at a time through `buffer`, then the directory
+// and finally the current mark.
+bool write_index_blocks(size_t total, const IndexBlock& buffer, const BlockSource& fill, bool& index_written) {
   IndexHeader header = index_header();
   const int per_block = header.entries_per_block;
   const int blocks = static_cast<int>(total / static_cast<size_t>(per_block)) + 1;
   const size_t block_size = index_state().block_size;
   const IndexBlock directory = index_directory();
-  if (total > static_cast<size_t>(INT16_MAX) || blocks > per_block || !directory ||
-      window_area_bytes() < block_size) {
+  if (total > static_cast<size_t>(INT16_MAX) || blocks > per_block || !directory || !buffer ||
+      buffer.size() != block_size) {
     return false;
   }
-  IndexBlock buffer;
-  buffer.bytes = index_ram().data() + window_area_offset();
-  buffer.entries = per_block;
-  buffer.key_length = header.key_length;
-
   directory.clear();
   header.block_count = static_cast<int16_t>(blocks);
   header.key_count = static_cast<int16_t>(total);
@@ -293,25 +298,195 @@ bool write_index_from_run(int run, size_t total, bool& index_written) {
   if (out == NO_FILE) return false;
   index_written = true;
   bool ok = write_all(out, index_ram().data(), INDEX_HEADER_SIZE + block_size);
-  const FileHandle in = ok ? host().open(run_file_name(run), OpenMode::read) : NO_FILE;
-  if (in == NO_FILE) ok = false;
+  size_t left = total;
   for (int i = 1; ok && i <= blocks; ++i) {
     buffer.clear();
-    const long got = read_some(in, buffer.bytes, block_size);
-    if (got < 0 || (i < blocks && static_cast<size_t>(got) < block_size)) {
-      show_error(PLACE_RUN_SHORT, " ");
-      ok = false;
-      break;
-    }
-    ok = write_all(out, buffer.bytes, block_size);
+    const size_t count = std::min(left, static_cast<size_t>(per_block));
+    ok = fill(buffer.bytes, count) && write_all(out, buffer.bytes, block_size);
+    left -= count;
     set_directory_entry(directory, i, buffer);
   }
-  if (in != NO_FILE) host().close(in);
   if (!host().close(out)) ok = false;
   if (!ok) return false;
-  // The window area served as the block buffer; block 0 from RAM, then the
-  // header with the current mark.
   return save_index_block(directory, 0) && finish_current();
+}
+
+// The index from one sorted run file; the window area is the block buffer.
+bool write_index_from_run(int run, size_t total, bool& index_written) {
+  const IndexHeader header = index_header();
+  if (window_area_bytes() < index_state().block_size) return false;
+  IndexBlock buffer;
+  buffer.bytes = index_ram().data() + window_area_offset();
+  buffer.entries = header.entries_per_block;
+  buffer.key_length = header.key_length;
+  const size_t entry_size = buffer.entry_size();
+  park_cursor();
+  const FileHandle in = host().open(run_file_name(run), OpenMode::read);
+  restore_cursor();
+  if (in == NO_FILE) return false;
+  const bool ok = write_index_blocks(
+      total, buffer,
+      [&](uint8_t* bytes, size_t count) {
+        const long got = read_some(in, bytes, count * entry_size);
+        if (got < 0 || static_cast<size_t>(got) != count * entry_size) {
+          show_error(PLACE_RUN_SHORT, " ");
+          return false;
+        }
+        return true;
+      },
+      index_written);
+  host().close(in);
+  return ok;
+}
+
+// A merge of several runs in one pass: each run reads through its own share
+// of the window area, and a heap of the runs by their next entry (the
+// smallest on top; on equal keys the lower-numbered run, as merge_runs
+// takes them) picks the entry to go next.
+struct RunMerge {
+  struct Input {
+    FileHandle handle = NO_FILE;
+    uint8_t* buffer = nullptr;
+    size_t held = 0;
+    size_t next = 0;
+  };
+  std::vector<Input> inputs;
+  std::vector<int> heap;
+  size_t entry_size = 0;
+  size_t share = 0;  // entries each input buffer holds
+  bool failed = false;
+  SortComparator compare;
+
+  const uint8_t* front(int i) const {
+    const Input& in = inputs[static_cast<size_t>(i)];
+    return in.buffer + in.next * entry_size;
+  }
+  // True when input i is behind input j in the merge order.
+  bool behind(int i, int j) const {
+    const int c = compare(front(i), front(j));
+    return c != 0 ? c > 0 : i > j;
+  }
+  bool refill(Input& in) {
+    const long got = read_some(in.handle, in.buffer, share * entry_size);
+    if (got < 0 || static_cast<size_t>(got) % entry_size != 0) {
+      failed = true;
+      return false;
+    }
+    in.held = static_cast<size_t>(got) / entry_size;
+    in.next = 0;
+    return in.held > 0;
+  }
+
+  bool open(int first, int last, size_t size) {
+    entry_size = size;
+    compare = index_entry_comparator();
+    const size_t count = static_cast<size_t>(last - first + 1);
+    share = window_area_bytes() / entry_size / count;
+    if (share == 0) return false;
+    inputs.resize(count);
+    uint8_t* area = index_ram().data() + window_area_offset();
+    for (size_t i = 0; i < count; ++i) {
+      Input& in = inputs[i];
+      in.buffer = area + i * share * entry_size;
+      park_cursor();
+      in.handle = host().open(run_file_name(first + static_cast<int>(i)), OpenMode::read);
+      restore_cursor();
+      if (in.handle == NO_FILE) {
+        show_error(PLACE_MERGE_OPEN, i == 0 ? " ina" : " inb");
+        return false;
+      }
+      if (refill(in)) heap.push_back(static_cast<int>(i));
+      if (failed) return false;
+    }
+    for (size_t at = heap.size() / 2; at-- > 0;) sift_down(at);
+    return true;
+  }
+
+  // Restores the heap order below position `at` after its input changed:
+  // the common step, one input handing out its next entry, costs no more
+  // than two comparisons a level.
+  void sift_down(size_t at) {
+    const size_t count = heap.size();
+    for (;;) {
+      size_t least = at;
+      const size_t left = 2 * at + 1;
+      const size_t right = left + 1;
+      if (left < count && behind(heap[least], heap[left])) least = left;
+      if (right < count && behind(heap[least], heap[right])) least = right;
+      if (least == at) return;
+      std::swap(heap[at], heap[least]);
+      at = least;
+    }
+  }
+
+  // Copies the next entry to `target`; false when none is left or a read failed.
+  bool next(uint8_t* target) {
+    if (heap.empty() || failed) return false;
+    const int i = heap.front();
+    Input& in = inputs[static_cast<size_t>(i)];
+    std::memcpy(target, front(i), entry_size);
+    ++in.next;
+    if (in.next >= in.held && !refill(in)) {
+      heap.front() = heap.back();
+      heap.pop_back();
+    }
+    if (!heap.empty()) sift_down(0);
+    return !failed;
+  }
+
+  void close() {
+    for (Input& in : inputs) {
+      if (in.handle != NO_FILE) host().close(in.handle);
+      in.handle = NO_FILE;
+    }
+  }
+};
+
+// Entries a run's share of the window area must hold for the one-pass
+// merge; with more runs than that allows, pairs are merged first.
+constexpr size_t MIN_RUN_SHARE = 16;
+
+// The block buffer of the one-pass merge: file RAM past the header slot
+// (the window area holds the inputs). None when file RAM is too small.
+IndexBlock merge_block_buffer() {
+  const IndexHeader header = index_header();
+  WorkBuffer& file_ram = work_buffers().file_ram;
+  const size_t header_slot = std::max<size_t>(active_file().record_size, FILE_HEADER_BYTES);
+  if (!file_ram.fits(header_slot, index_state().block_size)) return {};
+  IndexBlock buffer;
+  buffer.bytes = file_ram.data() + header_slot;
+  buffer.entries = header.entries_per_block;
+  buffer.key_length = header.key_length;
+  return buffer;
+}
+
+// The index straight from runs first..last, merged in one pass.
+bool write_index_from_runs(int first, int last, size_t total, bool& index_written) {
+  const IndexBlock buffer = merge_block_buffer();
+  if (!buffer) return false;
+  // File RAM holds the block buffer from here on.
+  ActiveFile& file = active_file();
+  file.window_first = 1;
+  file.window_last = 0;
+  RunMerge merge;
+  bool ok = merge.open(first, last, buffer.entry_size());
+  if (ok) {
+    const size_t entry_size = buffer.entry_size();
+    ok = write_index_blocks(
+        total, buffer,
+        [&](uint8_t* bytes, size_t count) {
+          for (size_t i = 0; i < count; ++i) {
+            if (!merge.next(bytes + i * entry_size)) {
+              show_error(PLACE_RUN_SHORT, " ");
+              return false;
+            }
+          }
+          return true;
+        },
+        index_written);
+  }
+  merge.close();
+  return ok;
 }
 
 BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordFileHold& hold) {
@@ -331,7 +506,7 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
   while (next <= active_file().record_count) {
     if (!hold.open()) return BuildEnd::failed;
     const Extraction got = extract(next, capacity, field);
-    if (got.read_failed) return BuildEnd::failed;
+    if (got.failed) return BuildEnd::failed;
     // A stretch of deleted records gives no entries and no run.
     if (got.count == 0) continue;
     const int run = runs.made + 1;
@@ -354,18 +529,29 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
   if (total == 0) return BuildEnd::no_entries;
 
   show_message("Merging files...");
+  // Runs a..k are still to merge. Pairs are merged into new runs until the
+  // rest can be merged in one pass straight into the index: each run then
+  // needs its share of the window area, and file RAM the block buffer.
+  // Without that room the pairs go on down to a single run.
+  int a = 1;
   int k = runs.made;
-  for (int a = 1; a < k; a += 2) {
+  const bool one_pass_room = static_cast<bool>(merge_block_buffer());
+  const size_t window_entries = window_area_bytes() / entry_size;
+  const auto live = [&] { return static_cast<size_t>(k - a + 1); };
+  while (live() > 1 && (!one_pass_room || window_entries / live() < MIN_RUN_SHARE)) {
     if (!merge_runs(a, k + 1, entry_size)) {
-      runs.made = std::max(runs.made, k + 1);
+      runs.made = k + 1;
       return BuildEnd::failed;
     }
     ++k;
     runs.made = k;
+    a += 2;
   }
+  const bool written = live() == 1 ? write_index_from_run(k, total, index_written)
+                                   : write_index_from_runs(a, k, total, index_written);
   // The merge used file RAM: the window is read again from record 1.
   read_record(1, true);
-  if (!write_index_from_run(k, total, index_written)) return BuildEnd::failed;
+  if (!written) return BuildEnd::failed;
   return BuildEnd::done;
 }
 

@@ -411,6 +411,8 @@ class BuildFaultTest : public IndexBuildTest {
 
 constexpr size_t IN_RAM = 8000;
 constexpr size_t RUNS_OF_TWENTY = 22 + 3 * 140;
+// Three window blocks: runs of 60, merged in one pass straight into the index.
+constexpr size_t ONE_PASS = 22 + 5 * 140;
 
 TEST_F(BuildFaultTest, EachFailingCallOfEachOperation) {
   const struct {
@@ -419,7 +421,9 @@ TEST_F(BuildFaultTest, EachFailingCallOfEachOperation) {
   } cases[] = {{"write", IN_RAM},       {"create", IN_RAM},      {"open", IN_RAM},       {"read", IN_RAM},
                {"close", IN_RAM},       {"seek", IN_RAM},        {"write", RUNS_OF_TWENTY}, {"create", RUNS_OF_TWENTY},
                {"open", RUNS_OF_TWENTY},   {"read", RUNS_OF_TWENTY},   {"close", RUNS_OF_TWENTY}, {"seek", RUNS_OF_TWENTY},
-               {"remove", RUNS_OF_TWENTY}};
+               {"remove", RUNS_OF_TWENTY}, {"write", ONE_PASS},       {"create", ONE_PASS},
+               {"open", ONE_PASS},        {"read", ONE_PASS},         {"close", ONE_PASS},
+               {"remove", ONE_PASS}};
   for (const auto& c : cases) {
     bool succeeded = false;
     for (unsigned long n = 1; n <= 60 && !succeeded; ++n) {
@@ -435,7 +439,7 @@ TEST_F(BuildFaultTest, EachFailingCallOfEachOperation) {
 }
 
 TEST_F(BuildFaultTest, DiskFullAtAnyPoint) {
-  for (const size_t ram : {IN_RAM, RUNS_OF_TWENTY}) {
+  for (const size_t ram : {IN_RAM, RUNS_OF_TWENTY, ONE_PASS}) {
     bool succeeded = false;
     for (uint64_t limit = 0; limit <= 40000 && !succeeded; limit += 37) {
       SCOPED_TRACE("disk " + std::to_string(limit) + ", index RAM " + std::to_string(ram));
