@@ -129,8 +129,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
   }
   first_record = n;
   show_message("Sorting...");
-  sort_entries(std::span<uint8_t>(area, result.count * entry_size), result.count, entry_size,
-               index_entry_comparator());
+  sort_index_entries(std::span<uint8_t>(area, result.count * entry_size), result.count);
   clear_message_line();
   return result;
 }
@@ -340,46 +339,56 @@ bool write_index_from_run(int run, size_t total, bool& index_written) {
 }
 
 // A merge of several runs in one pass: each run reads through its own share
-// of the window area, and a heap of the runs by their next entry (the
-// smallest on top; on equal keys the lower-numbered run, as merge_runs
-// takes them) picks the entry to go next.
+// of the window area, and a tournament tree of the runs by their next entry
+// (on equal keys the lower-numbered run wins, as merge_runs takes them)
+// picks the entry to go next. Each internal node keeps the loser of the
+// match played there, so handing out one entry replays only the path from
+// that run's leaf to the root: one comparison a level, about half of what a
+// heap needs, and comparisons are most of a merge's time.
 struct RunMerge {
   struct Input {
     FileHandle handle = NO_FILE;
     uint8_t* buffer = nullptr;
     size_t held = 0;
     size_t next = 0;
+    bool done = false;  // no entry left
   };
   std::vector<Input> inputs;
-  std::vector<int> heap;
+  std::vector<int> tree;  // tree[0] the winner, tree[1..k-1] the losers
   size_t entry_size = 0;
   size_t share = 0;  // entries each input buffer holds
   bool failed = false;
-  SortComparator compare;
+  SortKeyOrder compare;
 
   const uint8_t* front(int i) const {
     const Input& in = inputs[static_cast<size_t>(i)];
     return in.buffer + in.next * entry_size;
   }
-  // True when input i is behind input j in the merge order.
-  bool behind(int i, int j) const {
+  // True when input i's next entry goes before input j's; a finished input
+  // goes after every other.
+  bool before(int i, int j) const {
+    const bool done_i = inputs[static_cast<size_t>(i)].done;
+    const bool done_j = inputs[static_cast<size_t>(j)].done;
+    if (done_i || done_j) return !done_i;
     const int c = compare(front(i), front(j));
-    return c != 0 ? c > 0 : i > j;
+    return c != 0 ? c < 0 : i < j;
   }
   bool refill(Input& in) {
     const long got = read_some(in.handle, in.buffer, share * entry_size);
     if (got < 0 || static_cast<size_t>(got) % entry_size != 0) {
       failed = true;
+      in.done = true;
       return false;
     }
     in.held = static_cast<size_t>(got) / entry_size;
     in.next = 0;
-    return in.held > 0;
+    in.done = in.held == 0;
+    return !in.done;
   }
 
   bool open(int first, int last, size_t size) {
     entry_size = size;
-    compare = index_entry_comparator();
+    compare = active_index_key_order();
     const size_t count = static_cast<size_t>(last - first + 1);
     share = window_area_bytes() / entry_size / count;
     if (share == 0) return false;
@@ -395,42 +404,40 @@ struct RunMerge {
         show_error(PLACE_MERGE_OPEN, i == 0 ? " ina" : " inb");
         return false;
       }
-      if (refill(in)) heap.push_back(static_cast<int>(i));
+      refill(in);
       if (failed) return false;
     }
-    for (size_t at = heap.size() / 2; at-- > 0;) sift_down(at);
-    return true;
-  }
-
-  // Restores the heap order below position `at` after its input changed:
-  // the common step, one input handing out its next entry, costs no more
-  // than two comparisons a level.
-  void sift_down(size_t at) {
-    const size_t count = heap.size();
-    for (;;) {
-      size_t least = at;
-      const size_t left = 2 * at + 1;
-      const size_t right = left + 1;
-      if (left < count && behind(heap[least], heap[left])) least = left;
-      if (right < count && behind(heap[least], heap[right])) least = right;
-      if (least == at) return;
-      std::swap(heap[at], heap[least]);
-      at = least;
+    // Leaves count..2 count - 1 stand for the inputs; every internal node
+    // plays its two subtrees' winners against each other.
+    std::vector<int> winner(2 * count);
+    for (size_t i = 0; i < count; ++i) winner[count + i] = static_cast<int>(i);
+    tree.assign(count, 0);
+    for (size_t node = count - 1; node >= 1; --node) {
+      const int x = winner[2 * node];
+      const int y = winner[2 * node + 1];
+      const bool x_first = before(x, y);
+      winner[node] = x_first ? x : y;
+      tree[node] = x_first ? y : x;
     }
+    tree[0] = winner[1];
+    return true;
   }
 
   // Copies the next entry to `target`; false when none is left or a read failed.
   bool next(uint8_t* target) {
-    if (heap.empty() || failed) return false;
-    const int i = heap.front();
-    Input& in = inputs[static_cast<size_t>(i)];
-    std::memcpy(target, front(i), entry_size);
+    if (tree.empty() || failed) return false;
+    int w = tree[0];
+    Input& in = inputs[static_cast<size_t>(w)];
+    if (in.done) return false;
+    std::memcpy(target, front(w), entry_size);
     ++in.next;
-    if (in.next >= in.held && !refill(in)) {
-      heap.front() = heap.back();
-      heap.pop_back();
+    if (in.next >= in.held) refill(in);
+    // The run just taken from plays its way up again.
+    const size_t count = inputs.size();
+    for (size_t node = (count + static_cast<size_t>(w)) / 2; node >= 1; node /= 2) {
+      if (before(tree[node], w)) std::swap(tree[node], w);
     }
-    if (!heap.empty()) sift_down(0);
+    tree[0] = w;
     return !failed;
   }
 
@@ -654,7 +661,7 @@ bool merge_runs(int first_run, int output_run, size_t entry_size) {
     input.next = 0;
   };
 
-  const SortComparator compare = index_entry_comparator();
+  const SortKeyOrder compare = active_index_key_order();
   uint8_t* out_buffer = file_ram.data() + header_slot;
   size_t out_held = 0;
   bool ok = true;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "index/sort.h"
 
@@ -72,7 +73,7 @@ void sounds_like_code(const char* text, int length, char* code);
 
 // The byte folding of key ordering: a-z count as A-Z, every other byte as
 // its unsigned value (0xFF is 255, the highest).
-inline uint8_t fold_key_byte(uint8_t byte) {
+constexpr uint8_t fold_key_byte(uint8_t byte) {
   return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
 }
 
@@ -86,8 +87,31 @@ int compare_sort_keys(const uint8_t* a, const uint8_t* b, int key_length, char f
 // header, field type from the index field's place in the field table.
 int compare_sort_keys(const uint8_t* a, const uint8_t* b);
 
+// compare_sort_keys with the key form bound once, for callers that compare
+// many entries of one index (a merge of run files).
+struct SortKeyOrder {
+  int key_length = 0;
+  char field_type = FIELD_TEXT;
+  int operator()(const uint8_t* a, const uint8_t* b) const {
+    return compare_sort_keys(a, b, key_length, field_type);
+  }
+};
+
+// The key form of the active index: key length from the index header, field
+// type from the index field (a text index when the field is unusable).
+SortKeyOrder active_index_key_order();
+
 // The comparator for sort_entries over entries of the active index, with
 // key length and field type looked up once.
 SortComparator index_entry_comparator();
+
+// Sorts count index entries (key_length bytes of key, then the 2-byte record
+// number) lying at the start of area into compare_sort_keys order, exactly
+// as sort_entries with that comparator would, only with the comparison
+// inlined. False as sort_entries gives it, or for a key_length below 1.
+bool sort_index_entries(std::span<uint8_t> area, size_t count, int key_length, char field_type);
+
+// The same for entries of the active index (active_index_key_order).
+bool sort_index_entries(std::span<uint8_t> area, size_t count);
 
 }  // namespace ldg

@@ -12,13 +12,7 @@ int run_transfer_menu(int) { return 0; }
 // Reports replaces this.
 void run_reports_menu(int) {}
 
-// The shell's Misc. command (RAM usage, autoload, DOS commands) replaces this.
-void run_misc_menu(int) {}
-
 // The reports subsystem's help viewer replaces this.
 void show_help_viewer() {}
-
-// Record entry (add records) replaces this; 0: nothing added.
-unsigned add_record() { return 0; }
 
 }  // namespace ldg

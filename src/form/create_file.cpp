@@ -1,0 +1,500 @@
+#include "form/create_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "form/designer.h"
+#include "form/field_table.h"
+#include "form/form_state.h"
+#include "form/name_dialogs.h"
+#include "form/name_entry.h"
+#include "form/overlay.h"
+#include "index/create_index.h"
+#include "index/index_file.h"
+#include "platform/host.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/active_file.h"
+#include "store/file_set.h"
+#include "store/password.h"
+#include "store/record_access.h"
+
+namespace ldg {
+namespace {
+
+constexpr int PLACE_DISK_ERROR = 4;
+constexpr int PLACE_FORM_COPY = 39;
+constexpr int CREATE_FILE_OPERATION = 11;
+constexpr int RIGHTMOST_DESIGN_COLUMN = 38;
+constexpr int LENGTH_DIGITS = 4;
+constexpr int LENGTH_INPUT_COLUMN = 20;  // after "Enter field length: "
+constexpr int TEXT_END_MARK_COLUMN = 32;
+
+// The designer cursor, kept inside the form area: an end character in the
+// last column leaves the output position past the work area or the row.
+void keep_designer_cursor_inside() {
+  PromptState& ps = prompt_state();
+  if (ps.designer_row > WORK_BOTTOM_ROW) ps.designer_row = WORK_BOTTOM_ROW;
+  if (ps.designer_row < WORK_TOP_ROW) ps.designer_row = WORK_TOP_ROW;
+  if (ps.designer_col > RIGHTMOST_DESIGN_COLUMN) ps.designer_col = RIGHTMOST_DESIGN_COLUMN;
+  if (ps.designer_col < 0) ps.designer_col = 0;
+}
+
+// The designer cursor follows the output position (after an echoed name or
+// a drawn data area, which wrap like all form text).
+void designer_cursor_to_output() {
+  prompt_state().designer_row = console().out_row;
+  prompt_state().designer_col = console().out_col;
+}
+
+bool forbidden_name_start(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+}
+
+// Blanks `count` cells from a position, wrapping as the echo did.
+void blank_cells(int row, int column, int count) {
+  set_cursor(row, column);
+  for (int i = 0; i < count; ++i) put_char_wrapped(' ');
+}
+
+// Step 1 and 2: the name at the designer cursor. False after Esc.
+bool read_field_name(int index, FieldDef& def) {
+  FormState& form = form_state();
+  PromptState& ps = prompt_state();
+  for (;;) {
+    keep_designer_cursor_inside();
+    clear_prompt_line();
+    char prompt[48];
+    std::snprintf(prompt, sizeof prompt, "Enter field name (%d chars max)", FIELD_NAME_INPUT);
+    put_text(prompt);
+    const int row = ps.designer_row;
+    const int column = ps.designer_col;
+    def.page = static_cast<int16_t>(form.form_page);
+    def.name_col = static_cast<int16_t>(column);
+    def.name_row = static_cast<int16_t>(row);
+    set_cursor(row, column);
+    if (settings().name_is_reverse) use_reverse_attribute();
+    char name[FIELD_NAME_INPUT + 1] = {};
+    input_text(name, FIELD_NAME_INPUT, true);
+    use_normal_attribute();
+    if (ps.input_cancelled) return false;
+    // A lone Tab is the input's signal key, never a name.
+    const bool tab = name[0] == '\t';
+    if (tab || forbidden_name_start(name[0])) {
+      if (!tab) {
+        clear_prompt_line();
+        put_text("Don't start name with [0-9] or [- + .]");
+        beep();
+        wait_message_key();
+      }
+      blank_cells(row, column, tab ? 0 : static_cast<int>(std::strlen(name)));
+      continue;
+    }
+    def.set_name(name);
+    set_field_def(index, def);
+    designer_cursor_to_output();
+    keep_designer_cursor_inside();
+    return true;
+  }
+}
+
+// Step 4: the type letter; Enter takes the default 'A'.
+char read_field_type() {
+  clear_prompt_line();
+  const char* prompt = "Data type (A:Any  N:Num  C:Calc): <A>";
+  put_text(prompt);
+  const int letter_column = static_cast<int>(std::strlen(prompt)) - 2;
+  set_cursor(PROMPT_ROW, letter_column);
+  for (;;) {
+    int key = get_key();
+    if (console().extended_key) {
+      beep();
+      continue;
+    }
+    if (key == KEY_ENTER_CODE) return 'A';
+    key = std::toupper(static_cast<unsigned char>(key));
+    if (key == 'A' || key == 'N' || key == 'C') {
+      set_cursor(PROMPT_ROW, letter_column);
+      put_char(key);
+      return static_cast<char>(key);
+    }
+    beep();
+  }
+}
+
+// Step 5: the data start at the designer cursor, fixed with F8. False after Esc.
+bool place_data_start(FieldDef& def) {
+  PromptState& ps = prompt_state();
+  show_message("F8:Start data field");
+  clear_prompt_line();
+  for (;;) {
+    const int key = pick_screen_position(true, 0, 0, RIGHTMOST_DESIGN_COLUMN);
+    const bool extended = console().extended_key;
+    if (!extended && key == KEY_ESC_CODE) return false;
+    if (extended && key == SCAN_F8) break;
+    beep();
+  }
+  def.data_col = static_cast<int16_t>(ps.designer_col);
+  def.data_row = static_cast<int16_t>(ps.designer_row);
+  set_cursor(def.data_row, def.data_col);
+  put_char(static_cast<unsigned char>(settings().data_start_char));
+  return true;
+}
+
+// A typed length: digits, optionally one leading "-"; nothing typed is 0.
+// False for anything else ("-", "1-2").
+bool parse_length(const char* text, long& value) {
+  value = 0;
+  if (*text == 0) return true;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && errno == 0;
+}
+
+// Step 7 in the Create command. 1: a length was given, 0: Esc.
+int ask_field_length(const FieldDef& def, int room, int& length) {
+  clear_prompt_line();
+  put_text("Enter field length: ");
+  for (;;) {
+    char typed[LENGTH_DIGITS + 1] = {};
+    set_cursor(PROMPT_ROW, LENGTH_INPUT_COLUMN);
+    input_number(typed, LENGTH_DIGITS, true);
+    if (prompt_state().input_cancelled) return 0;
+    long value = 0;
+    const bool number = parse_length(typed, value);
+    if (!number || value < 0 || value > room || (value == 0 && !def.calculated())) {
+      char message[48];
+      // The bell of the message is sounded rather than drawn.
+      std::snprintf(message, sizeof message, "0 <= field size <= %d  ", room);
+      show_message(message);
+      beep();
+    } else if (def.type == 'N' && value > NUMERIC_FIELD_MAX) {
+      show_message("Max. of 30 for Numeric field");
+    } else {
+      clear_message_line();
+      length = static_cast<int>(value);
+      return 1;
+    }
+    set_cursor(PROMPT_ROW, LENGTH_INPUT_COLUMN);
+    clear_to_eol();
+  }
+}
+
+// Step 8: start character, one "_" per position (a calculated field of
+// length 0 shows its result over CALC_DISPLAY_WIDTH), end character.
+void draw_data_area(const FieldDef& def) {
+  const Settings& s = settings();
+  set_cursor(def.data_row, def.data_col);
+  put_char_wrapped(static_cast<unsigned char>(s.data_start_char));
+  const int positions = (def.calculated() && def.length == 0) ? CALC_DISPLAY_WIDTH : def.length;
+  if (s.data_is_reverse) use_reverse_attribute();
+  for (int i = 0; i < positions; ++i) put_char_wrapped('_');
+  use_normal_attribute();
+  put_char_wrapped(static_cast<unsigned char>(s.data_end_char));
+}
+
+// Steps 9 and 10: the help message or formula on the prompt line, F9 into
+// the line editor. False after Esc (the slot keeps what it held).
+bool read_field_text(int index, const FieldDef& def) {
+  if (def.calculated()) {
+    draw_screen_header();
+    list_field_names(1);
+    show_message("Enter calculation formula.");
+  } else {
+    show_message("Enter help msg. [Ret:Done F9:Edit]");
+  }
+  for (;;) {
+    clear_prompt_line();
+    put_text_at(PROMPT_ROW, TEXT_END_MARK_COLUMN, "|");
+    set_cursor(PROMPT_ROW, 0);
+    char text[FIELD_TEXT_INPUT + 1] = {};
+    input_text(text, FIELD_TEXT_INPUT, true);
+    if (prompt_state().input_cancelled) return false;
+    if (text[0] == '\t' && text[1] == 0) continue;  // the signal key, not a text
+    set_field_text(index, text);
+    return true;
+  }
+}
+
+// "WARNING: File exists. OK (Y/N)<N>" with a bell when the file exists;
+// true when there is no such file or the user answers Y.
+bool confirm_file_overwrite(const std::string& file_name) {
+  if (!host().file_exists(file_name)) return true;
+  clear_prompt_line();
+  put_text("WARNING: File exists. OK (Y/N)<N>");
+  beep();
+  return ask_yes_no() == 'Y';
+}
+
+// Step 6: copies the form of an existing file into the table. `next`
+// receives the index after its last field. False when the user stopped or
+// the form could not be read (already shown).
+bool copy_existing_form(int& next) {
+  Program& p = program();
+  ActiveFile& file = active_file();
+  FormState& form = form_state();
+  std::string drive;
+  std::string path;
+  if (!enter_drive_path(drive, path, PATH_LOOK)) {
+    host().change_directory(p.data_dir);
+    return false;
+  }
+  std::string name;
+  if (!list_directory(path, "scn") || enter_file_name(name) == 0) {
+    host().change_directory(p.data_dir);
+    return false;
+  }
+  char form_name[FILE_NAME_MAX + 1];
+  std::snprintf(form_name, sizeof form_name, "%.2s%.8s%.4s", drive.c_str(), name.c_str(), ".scn");
+  file.screen_file_name = form_name;
+  const bool loaded = load_screen_form(true);
+  if (loaded) {
+    FormHeader header = form_header();
+    header.file_name.fill(0);
+    std::memcpy(header.file_name.data(), file.base_name.data(),
+                file.base_name.size() < header.file_name.size() ? file.base_name.size() : header.file_name.size());
+    set_form_header(header);
+    next = count_fields();
+    form.form_field = next;
+    form.form_page = next > 1 ? field_def(next - 1).page : 1;
+    // Whatever the copied file held after its last field ends the table.
+    for (int i = next; i < field_table_entries(); ++i) {
+      FieldDef def = field_def(i);
+      def.page = 0;
+      set_field_def(i, def);
+    }
+    FieldDef entry0 = field_def(0);
+    entry0.length = FORM_VERSION;
+    set_field_def(0, entry0);
+  } else {
+    show_error(PLACE_FORM_COPY, "Can't read form file. ");
+  }
+  build_file_names();
+  host().change_directory(p.data_dir);
+  return loaded;
+}
+
+// Record size of the new file: the layout's size, at least the header slot
+// and even.
+uint16_t new_record_size(int layout_size) {
+  int size = layout_size < MIN_RECORD_SIZE ? MIN_RECORD_SIZE : layout_size;
+  if (size % 2 != 0) ++size;
+  return static_cast<uint16_t>(size);
+}
+
+// Step 7: designs until the user saves the structure. The entry count, or
+// 0 when the user abandoned the command.
+int design_until_saved(int next) {
+  FormState& form = form_state();
+  ActiveFile& file = active_file();
+  overlay_state().current = 0;
+  for (;;) {
+    draw_screen_header();
+    draw_form_page(0);
+    const int returned = design_screen(next);
+    if (returned < 0) return 0;
+    form.form_field = returned;
+    next = returned;
+    if (form.form_page != 0) continue;
+
+    const int count = returned;
+    const int last_page = count > 1 ? field_def(count - 1).page : 1;
+    FieldDef end = field_def(count);
+    end.page = 0;
+    set_field_def(count, end);
+
+    bool accepted = false;
+    const int size = compute_record_layout(count, count - 1);
+    if (size != 0) {
+      file.record_size = new_record_size(size);
+      // A new file has no max records of its own yet: the index dialog
+      // offers the one of the settings.
+      file.max_records = settings().max_records;
+      if (!create_index(file.index_name)) {
+        if (confirm_escape()) return 0;
+      } else {
+        form.form_field = 1;
+        form.form_page = 1;
+        draw_screen_header();
+        draw_form_page(0);
+        show_message("Save the file structure (Y/N)? <Y>");
+        const int answer = ask_yes_no();
+        if (answer == 'Y' || answer == KEY_ENTER_CODE) {
+          accepted = true;
+        } else if (answer == KEY_ESC_CODE && confirm_escape()) {
+          return 0;
+        }
+      }
+    }
+    if (accepted) return count;
+    // Back to designing at the end of the last page, all fields kept.
+    form.form_page = last_page;
+    form.form_field = count;
+    next = count;
+  }
+}
+
+// Step 8: the password, typed twice without echo until both agree.
+std::string ask_new_password() {
+  for (;;) {
+    char first[PASSWORD_MAX + 1] = {};
+    char second[PASSWORD_MAX + 1] = {};
+    show_message("Password (1-8 char's): ");
+    input_text(first, static_cast<int>(PASSWORD_MAX), false);
+    show_message("Re-enter password: ");
+    input_text(second, static_cast<int>(PASSWORD_MAX), false);
+    // A lone Tab is the input's signal key: it cannot be a password.
+    const bool tab = first[0] == '\t' || second[0] == '\t';
+    if (!tab && std::strcmp(first, second) == 0) {
+      clear_message_line();
+      return first;
+    }
+    beep();
+  }
+}
+
+// Steps 9 and 10: the three files, again after each fixed disk error.
+// False when the user gave up.
+bool write_files(int count) {
+  // A failed index write empties the block count of the header in index
+  // RAM; every attempt must write the index the user defined.
+  const IndexHeader prepared = index_header();
+  for (;;) {
+    set_index_header(prepared);
+    if (write_new_file_set(count)) return true;
+    clear_prompt_line();
+    const char* question = "Disk error.  <Esc> or fix, press <Ret>";
+    put_text(question);
+    set_cursor(PROMPT_ROW, static_cast<int>(std::strlen(question)));
+    for (;;) {
+      const int key = get_key();
+      if (console().extended_key) continue;
+      if (key == KEY_ESC_CODE) {
+        show_error(PLACE_DISK_ERROR, " ");
+        return false;
+      }
+      if (key == KEY_ENTER_CODE) break;
+    }
+    clear_prompt_line();
+  }
+}
+
+}  // namespace
+
+int data_room(int row, int column) { return (WORK_BOTTOM_ROW - row) * 39 - column - 1; }
+
+bool define_field(int index) {
+  PromptState& ps = prompt_state();
+  FieldDef def = field_def(index);
+
+  if (!read_field_name(index, def)) return false;
+  def.type = read_field_type();
+  set_field_def(index, def);
+
+  int length = 0;
+  for (;;) {
+    if (!place_data_start(def)) return false;
+    const int room = data_room(def.data_row, def.data_col);
+    if (program().menu_state == MENU_CREATE) {
+      if (ask_field_length(def, room, length) == 0) return false;
+      break;
+    }
+    if (def.length <= room) {
+      length = def.length;
+      break;
+    }
+    set_cursor(def.data_row, def.data_col);
+    put_char(' ');
+    show_message("Won't fit - try again");
+    beep();
+    wait_message_key();
+  }
+  def.length = static_cast<int16_t>(length);
+  set_field_def(index, def);
+  draw_data_area(def);
+  designer_cursor_to_output();
+
+  const bool text_given = read_field_text(index, def);
+  keep_designer_cursor_inside();
+  set_cursor(ps.designer_row, ps.designer_col);
+  if (!text_given) {
+    clear_prompt_line();
+    if (def.calculated()) draw_screen_header();
+    set_cursor(ps.designer_row, ps.designer_col);
+    return false;
+  }
+  if (def.calculated()) {
+    draw_screen_header();
+    draw_form_page(0);
+    set_cursor(ps.designer_row, ps.designer_col);
+  }
+  return true;
+}
+
+bool create_file() {
+  Program& p = program();
+  ActiveFile& file = active_file();
+  FormState& form = form_state();
+
+  prompt_state().screen_title = "  CREATE FILE  ";
+  clear_file_set();
+  clear_message_line();
+  draw_screen_header();
+  p.operation_code = CREATE_FILE_OPERATION;
+
+  std::string drive = p.data_drive;
+  std::string path = p.data_dir;
+  const bool path_given = enter_drive_path(drive, path, PATH_SELECT);
+  p.data_drive = drive;
+  p.data_dir = path;
+  if (!path_given) return false;
+
+  // A name left listed by an earlier command is not a choice here: the new
+  // file's name is typed.
+  clear_name_list();
+  std::string name;
+  if (enter_file_name(name) == 0) return false;
+  file.base_name = name;
+  file.index_name = name;
+  file.screen_name = name;
+  file.password_given = false;
+  build_file_names();
+  // The overlays of the new form are its own.
+  reset_overlay_table();
+  overlay_state().current = 0;
+
+  if (!confirm_file_overwrite(file.record_file_name)) return false;
+
+  clear_field_marks();
+  form.form_field = 1;
+  form.form_page = 1;
+  file.record_count = 0;
+  reset_field_table();
+
+  int next = 1;
+  clear_prompt_line();
+  put_text("Use an existing form (Y/N)? <N>");
+  if (ask_yes_no() == 'Y' && !copy_existing_form(next)) return false;
+
+  const int count = design_until_saved(next);
+  if (count == 0) return false;
+
+  file.password = ask_new_password();
+  if (!write_files(count)) return false;
+
+  build_file_names();
+  p.menu_state = MENU_QUIT;
+  if (!load_file_set()) return false;
+  // The user who just gave the password is not asked for it again.
+  file.password_given = true;
+  return true;
+}
+
+}  // namespace ldg

@@ -1,0 +1,25 @@
+// The Misc. command. Only "Edit screen" (Modify form) is here so far; RAM
+// usage, the autoload file, DOS commands, packing and the printer set-up
+// arrive with the work that builds them.
+#include "form/form_state.h"
+#include "form/modify_form.h"
+#include "shell/commands.h"
+#include "shell/main_menu.h"
+
+namespace ldg {
+
+void run_misc_menu(int key) {
+  form_state().form_page = 0;
+  // Every item but the RAM usage leaves its own screen behind: the menu
+  // must be drawn again afterwards.
+  if (key != '1') main_menu().menu_drawn = false;
+  switch (key) {
+    case '4':
+      modify_form();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ldg

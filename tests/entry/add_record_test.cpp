@@ -1,0 +1,673 @@
+#include "entry/add_record.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/headless.h"
+#include "console/prompts.h"
+#include "entry/field_editor.h"
+#include "entry/formula.h"
+#include "form/form_state.h"
+#include "index/index_file.h"
+#include "index/index_state.h"
+#include "platform/fault_host.h"
+#include "platform/host.h"
+#include "platform/posix_host.h"
+#include "shell/main_loop.h"
+#include "shell/main_menu.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/active_file.h"
+#include "store/file_set.h"
+#include "store/record_access.h"
+#include "support/fileset_fixture.h"
+#include "support/script.h"
+#include "support/temp_dir.h"
+
+namespace ldg {
+namespace {
+
+constexpr int DELETED = 0x8000;  // the status word of a deleted record; + the next link
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// An index file written byte by byte: the 18-byte header, the directory
+// block (block 0) and one data block with these entries in this order.
+struct Ndx {
+  int field = 1;
+  int key_length = 10;
+  int entries_per_block = 20;
+  std::vector<std::pair<std::string, int>> entries;  // key (NUL-padded), record number
+  bool not_current = false;
+
+  std::string block(const std::vector<std::pair<std::string, int>>& items) const {
+    std::string out;
+    for (int i = 0; i < entries_per_block; ++i) {
+      std::string key;
+      int record = 0;
+      if (i < static_cast<int>(items.size())) {
+        key = items[static_cast<size_t>(i)].first;
+        record = items[static_cast<size_t>(i)].second;
+      }
+      key.resize(static_cast<size_t>(key_length), '\0');
+      out += key;
+      test::put16(out, record);
+    }
+    return out;
+  }
+  std::string bytes() const {
+    std::string out = "CUST";
+    out.resize(8, '\0');
+    if (not_current) out[7] = '*';
+    test::put16(out, field);
+    test::put16(out, key_length);
+    test::put16(out, entries_per_block);
+    test::put16(out, 1);  // one data block
+    test::put16(out, static_cast<int>(entries.size()));
+    std::vector<std::pair<std::string, int>> directory;
+    if (!entries.empty()) directory.push_back({entries.back().first, 1});
+    return out + block(directory) + block(entries);
+  }
+};
+
+struct Rec {
+  std::vector<std::string> values;
+  int status = 0;
+};
+
+// A file set CUST on drive C: with the record file held open, as the main
+// loop holds it around Add. The default form: NAME (A 10), QTY (N 4),
+// PRICE (N 6), TOTAL (C 8, "[2]*[3]%2"), NOTE (A 6) on page 1; records of
+// 36 bytes. The index is on NAME, key length 10, 20 entries a block.
+class AddRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fresh_console();
+    program() = Program{};
+    program().data_drive = "C:";
+    program().menu_state = MENU_ADD;
+    settings() = Settings{};
+    active_file() = ActiveFile{};
+    index_state() = IndexState{};
+    prompt_state() = PromptState{};
+    main_menu() = MainMenu{};
+    main_loop_state() = MainLoopState{};
+    form_state() = FormState{};
+    formula_state() = FormulaState{};
+    entry_state() = EntryState{};
+    dir.make_dir("c");
+    HostConfig config;
+    config.drives['C' - 'A'] = dir.file("c");
+    posix = std::make_unique<PosixHost>(config);
+    faults = std::make_unique<FaultHost>(*posix);
+    set_host(faults.get());
+    form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
+                   {"QTY", 'N', 4, 0, 4, 6, 4},
+                   {"PRICE", 'N', 5, 0, 5, 6, 6},
+                   {"TOTAL", 'C', 6, 0, 6, 6, 8, 1, false, "[2]*[3]%2"},
+                   {"NOTE", 'A', 7, 0, 7, 6, 6}};
+    give_buffers();
+  }
+
+  static void give_buffers() {
+    const Settings& s = settings();
+    auto sized = [](size_t n) {
+      WorkBuffer buffer;
+      buffer.bytes.assign(n, 0);
+      return buffer;
+    };
+    WorkBuffers& b = work_buffers();
+    b.search_criteria = sized(2 * s.max_fields + 4);
+    b.name_list = sized(NAME_LIST_BYTES);
+    b.record_buffer = sized(static_cast<size_t>(s.max_record_size) + 2);
+    b.overlay = sized(OVERLAY_BYTES);
+    b.field_selection = sized(2 * s.max_fields + 4);
+    b.form_block = sized(form_block_bytes(s.max_fields));
+    b.file_ram = sized(4000);
+    b.index_ram = sized(8000);
+    b.table = WorkBuffer{};
+    b.report_form_buffer = WorkBuffer{};
+  }
+
+  void TearDown() override {
+    faults->set_plan({});
+    close_record_file();
+    set_host(nullptr);
+    formula_state() = FormulaState{};
+    entry_state() = EntryState{};
+  }
+
+  std::string record_bytes(const Rec& r) const { return test::fixture_record(form, r.values, r.status); }
+
+  std::string fil_bytes(const std::vector<Rec>& records, int first_deleted = 0) const {
+    test::FixtureRecordFile fil;
+    fil.first_deleted = first_deleted;
+    for (const Rec& r : records) fil.records.push_back(record_bytes(r));
+    return test::fixture_fil_bytes(form, fil);
+  }
+
+  // Writes and loads the set; `index` empty: no index file.
+  bool load(const std::vector<Rec>& records, int first_deleted = 0, const std::string& index = "") {
+    test::write_fixture_scn(dir.file("c"), "CUST", form);
+    test::write_fixture_bytes(dir.file("c"), "CUST.fil", fil_bytes(records, first_deleted));
+    if (!index.empty()) test::write_fixture_bytes(dir.file("c"), "CUST.ndx", index);
+    ActiveFile& file = active_file();
+    file.base_name = file.screen_name = file.index_name = "CUST";
+    build_file_names();
+    // A file whose deleted records are not reused says so at load.
+    use_script(first_deleted == DELETED_NOT_FILLED ? " " : "");
+    const bool loaded = load_file_set();
+    faults->reset();
+    return loaded && open_record_file();
+  }
+
+  std::string fil() const { return dir.read_file("c/CUST.fil"); }
+  std::string ndx() const { return dir.read_file("c/CUST.ndx"); }
+
+  // What the main loop does after the command: record file closed, the
+  // index directory and header written, the set loaded again.
+  static void finish_command() { run_bookkeeping(); }
+
+  void keys(const std::string& script) { backend = &use_script(script); }
+  std::string snap_row(size_t i, int row) const {
+    if (backend == nullptr || i >= backend->snapshots().size()) return "<no snapshot>";
+    std::istringstream in(backend->snapshots()[i]);
+    std::string line;
+    for (int k = 0; k <= row + 1 && std::getline(in, line); ++k) {
+    }
+    return trimmed(line);
+  }
+  bool some_snap_shows(int row, const std::string& text) const {
+    for (size_t i = 0; backend != nullptr && i < backend->snapshots().size(); ++i)
+      if (snap_row(i, row).find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  void fail_write(unsigned long n) {
+    FaultPlan plan;
+    plan.write = n;
+    faults->set_plan(plan);
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<PosixHost> posix;
+  std::unique_ptr<FaultHost> faults;
+  test::FixtureForm form;
+  HeadlessBackend* backend = nullptr;
+};
+
+const Ndx EMPTY_NAME_INDEX{};
+
+// ---------------------------------------------------------------------------
+// Appending and the index.
+
+TEST_F(AddRecordTest, AppendsRecordsAndPutsTheirKeysIntoTheIndex) {
+  Ndx index;
+  index.entries = {{"Kiwi", 1}};
+  ASSERT_TRUE(load({{{"Kiwi", "1"}}}, 0, index.bytes()));
+
+  keys("Pear<Enter>3<Enter>1.5<Enter>box<F10>");
+  EXPECT_EQ(add_record(), 2u);
+  EXPECT_TRUE(backend->keys_used_up());
+  keys("Apple<Enter>2<F10>");
+  EXPECT_EQ(add_record(), 3u);
+  EXPECT_EQ(active_file().record_count, 3);
+  EXPECT_FALSE(entry_state().adding_records);
+  finish_command();
+
+  // TOTAL is computed when the record is stored; "box" skipped no field.
+  EXPECT_EQ(fil(), fil_bytes({{{"Kiwi", "1"}}, {{"Pear", "3", "1.5", "4.50", "box"}}, {{"Apple", "2", "", "!N/A"}}}));
+  Ndx expected;
+  expected.entries = {{"Apple", 3}, {"Kiwi", 1}, {"Pear", 2}};
+  EXPECT_EQ(ndx(), expected.bytes());
+  EXPECT_EQ(active_file().record_count, 3);
+}
+
+TEST_F(AddRecordTest, StoredRecordBecomesThePreviousRecordForDitto) {
+  ASSERT_TRUE(load({}));
+  keys("Plum<Enter>7<F10>");
+  ASSERT_EQ(add_record(), 1u);
+  const std::string stored = record_bytes({{"Plum", "7", "", "!N/A"}});
+  EXPECT_EQ(entry_state().previous_record, std::vector<uint8_t>(stored.begin(), stored.end()));
+}
+
+TEST_F(AddRecordTest, FirstRecordOfAnEmptyFile) {
+  ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
+  keys("Fig<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  finish_command();
+  EXPECT_EQ(fil(), fil_bytes({{{"Fig", "", "", "!N/A"}}}));
+  Ndx expected;
+  expected.entries = {{"Fig", 1}};
+  EXPECT_EQ(ndx(), expected.bytes());
+}
+
+// ---------------------------------------------------------------------------
+// Choosing the record number.
+
+// Chain 7 -> 3: record 7 is filled first, then 3, then the file grows.
+TEST_F(AddRecordTest, ReusesTheDeletedChainFromItsHead) {
+  std::vector<Rec> records;
+  for (int i = 1; i <= 8; ++i) records.push_back({{"R" + std::to_string(i)}});
+  records[2].status = DELETED;      // record 3 ends the chain
+  records[6].status = DELETED + 3;  // record 7 -> 3
+  ASSERT_TRUE(load(records, 7));
+
+  keys("Seven<F10>");
+  EXPECT_EQ(add_record(), 7u);
+  EXPECT_EQ(active_file().first_deleted, 3);
+  EXPECT_EQ(active_file().record_count, 8);
+  records[6] = {{"Seven", "", "", "!N/A"}};
+  EXPECT_EQ(fil(), fil_bytes(records, 3));
+
+  keys("Three<F10>");
+  EXPECT_EQ(add_record(), 3u);
+  records[2] = {{"Three", "", "", "!N/A"}};
+  EXPECT_EQ(fil(), fil_bytes(records, 0));
+
+  keys("Nine<F10>");
+  EXPECT_EQ(add_record(), 9u);
+  records.push_back({{"Nine", "", "", "!N/A"}});
+  EXPECT_EQ(fil(), fil_bytes(records, 0));
+}
+
+TEST_F(AddRecordTest, ReusedRecordGoesIntoTheIndexWithItsNewContents) {
+  // Record 2 was deleted (its key taken out of the index); the window holds
+  // its old image when the batch update reads it back.
+  std::vector<Rec> records = {{{"Able"}}, {{"Zulu"}, DELETED}};
+  Ndx index;
+  index.entries = {{"Able", 1}};
+  ASSERT_TRUE(load(records, 2, index.bytes()));
+  settings().index_update_count = 5;
+  settings().deferred_index_update = true;
+  keys("Bravo<F10>");
+  ASSERT_EQ(add_record(), 2u);
+  main_loop_state().batch = {2};
+  finish_command();
+  Ndx expected;
+  expected.entries = {{"Able", 1}, {"Bravo", 2}};
+  EXPECT_EQ(ndx(), expected.bytes());
+}
+
+TEST_F(AddRecordTest, FillingSwitchedOffAppendsDespiteDeletedRecords) {
+  std::vector<Rec> records = {{{"A"}}, {{"B"}, 0xFFFF}};
+  ASSERT_TRUE(load(records, -1));
+  keys("C<F10>");
+  EXPECT_EQ(add_record(), 3u);
+  records.push_back({{"C", "", "", "!N/A"}});
+  EXPECT_EQ(fil(), fil_bytes(records, -1));
+}
+
+// A chain head that is no deleted record of the file is refused with a
+// message, and nothing is written: filling it would overwrite a live record
+// or a slot outside the file.
+TEST_F(AddRecordTest, RefusesAChainHeadThatIsNoDeletedRecord) {
+  const struct {
+    const char* what;
+    int head;
+  } cases[] = {
+      {"head names a live record", 2},
+      {"head past the last record", 9},
+      {"head below -1", -4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Rec> records = {{{"A"}}, {{"B"}}, {{"C"}, DELETED}};
+    ASSERT_TRUE(load(records, c.head));
+    keys("<snap> ");
+    EXPECT_EQ(add_record(), 0u);
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [The chain is corrupt:3-23]:");
+    EXPECT_EQ(fil(), fil_bytes(records, c.head));
+    EXPECT_FALSE(entry_state().adding_records);
+    close_record_file();
+  }
+}
+
+TEST_F(AddRecordTest, RecordLimitAddsNothing) {
+  std::vector<Rec> records;
+  for (int i = 1; i <= 10; ++i) records.push_back({{"R" + std::to_string(i)}});
+  ASSERT_TRUE(load(records));
+  active_file().max_records = 10;
+  keys("<snap> ");
+  EXPECT_EQ(add_record(), 0u);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Record limit (10) reached:");
+  EXPECT_EQ(backend->beeps(), 1);
+  EXPECT_EQ(fil(), fil_bytes(records));
+  EXPECT_FALSE(entry_state().adding_records);
+}
+
+TEST_F(AddRecordTest, FullFileStillFillsADeletedRecord) {
+  std::vector<Rec> records;
+  for (int i = 1; i <= 10; ++i) records.push_back({{"R" + std::to_string(i)}});
+  records[4].status = DELETED;
+  ASSERT_TRUE(load(records, 5));
+  active_file().max_records = 10;
+  keys("Five<F10>");
+  EXPECT_EQ(add_record(), 5u);
+  records[4] = {{"Five", "", "", "!N/A"}};
+  EXPECT_EQ(fil(), fil_bytes(records, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Calculated fields.
+
+TEST_F(AddRecordTest, CalculatedFieldsAreStoredCutToTheirLength) {
+  form.fields = {{"QTY", 'N', 3, 0, 3, 6, 4},
+                 {"SHORT", 'C', 4, 0, 4, 6, 3, 1, false, "[1]*2.5%2"},  // "12.50" -> "12."
+                 {"LONG", 'C', 5, 0, 5, 6, 24, 1, false, "[1]*100000000000%9"},
+                 {"NOTE", 'A', 8, 0, 8, 6, 4}};
+  ASSERT_TRUE(load({}));
+  keys("5<Enter>ok<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  // A stored calculated field receives at most 20 characters.
+  EXPECT_EQ(fil(), fil_bytes({{{"5", "12.", "500000000000.0000000", "ok"}}}));
+}
+
+// ---------------------------------------------------------------------------
+// Movement over the form. Each letter typed marks the field the cursor was
+// in; the stored record shows where the keys led.
+
+struct MoveCase {
+  const char* what;
+  const char* keys;
+  std::vector<std::string> values;  // the fields' stored values, calculated ones included
+};
+
+// Fields 2 and 3 calculated, 5 hidden.
+TEST_F(AddRecordTest, MovementOverCalculatedAndHiddenFields) {
+  form.fields = {{"A", 'A', 3, 0, 3, 6, 3},
+                 {"C1", 'C', 4, 0, 4, 6, 3, 1, false, "1"},
+                 {"C2", 'C', 5, 0, 5, 6, 3, 1, false, "2"},
+                 {"D", 'A', 6, 0, 6, 6, 3},
+                 {"H", 'A', 7, 0, 7, 6, 3, 1, true},
+                 {"F", 'A', 8, 0, 8, 6, 3}};
+  const MoveCase cases[] = {
+      {"Ret in field 1 goes to field 4", "a<Enter>b<F10>", {"a", "1", "2", "b"}},
+      {"F1 in field 4 goes back to field 1", "a<Enter><F1>b<F10>", {"b", "1", "2"}},
+      {"F1 in field 1 stays", "<F1>a<F10>", {"a", "1", "2"}},
+      {"Ret in the last field goes to field 1", "a<Enter>b<Enter>c<Enter>d<F10>", {"d", "1", "2", "b", "", "c"}},
+      {"F1 steps back over the hidden field", "a<Enter>b<Enter>c<F1>x<F10>", {"a", "1", "2", "x", "", "c"}},
+      {"Tab, Shift-Tab and Ctrl-T go forward", "<Tab>a<S-Tab>b<C-t>c<F10>", {"c", "1", "2", "a", "", "b"}},
+      {"F2 goes forward", "<F2>a<F10>", {"", "1", "2", "a"}},
+      {"F5 stays", "a<F5>b<F10>", {"b", "1", "2"}},
+      {"F9 stays", "<Enter>x<F9>Ny<F10>", {"", "1", "2", "y"}},
+      {"Ctrl-F jumps to the field named", "<C-f>6<Enter>z<F10>", {"", "1", "2", "", "", "z"}},
+      {"Ctrl-F to a calculated field moves on", "<C-f>C2<Enter>z<F10>", {"", "1", "2", "z"}},
+      {"Ctrl-F to a hidden field moves on", "<C-f>5<Enter>z<F10>", {"", "1", "2", "", "", "z"}},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load({}));
+    keys(c.keys);
+    EXPECT_EQ(add_record(), 1u);
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(fil(), fil_bytes({{c.values}}));
+    close_record_file();
+  }
+}
+
+// Page 1: fields 1, 2; page 2: fields 3, 4; page 3: field 5.
+TEST_F(AddRecordTest, MovementBetweenPages) {
+  const std::vector<test::FixtureField> paged = {{"A", 'A', 3, 0, 3, 6, 3, 1}, {"B", 'A', 4, 0, 4, 6, 3, 1},
+                                                 {"C", 'A', 3, 0, 3, 6, 3, 2}, {"D", 'A', 4, 0, 4, 6, 3, 2},
+                                                 {"E", 'A', 3, 0, 3, 6, 3, 3}};
+  const MoveCase cases[] = {
+      {"F4 goes to the first field of the next page", "<F4>a<F10>", {"", "", "a"}},
+      {"PgDn acts as F4", "<PgDn>a<F10>", {"", "", "a"}},
+      {"F3 on page 1 does not move", "<F3>a<F10>", {"a"}},
+      {"F3 goes to the last field of the previous page", "<F4><F3>a<F10>", {"", "a"}},
+      {"PgUp acts as F3", "<F4><F4><PgUp>a<F10>", {"", "", "", "a"}},
+      {"F4 on the last page does not move", "<F4><F4>a<F4>b<F10>", {"", "", "", "", "b"}},
+      {"Ret from the last field wraps to page 1", "<F4><F4>e<Enter>a<F10>", {"a", "", "", "", "e"}},
+      {"Ret at the end of a page goes on to the next", "<Enter>b<Enter>c<F10>", {"", "b", "c"}},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.fields = paged;
+    ASSERT_TRUE(load({}));
+    keys(c.keys);
+    EXPECT_EQ(add_record(), 1u);
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(fil(), fil_bytes({{c.values}}));
+    close_record_file();
+  }
+}
+
+TEST_F(AddRecordTest, HeaderShowsThePageBeingFilled) {
+  form.fields = {{"A", 'A', 3, 0, 3, 6, 3, 1}, {"C", 'A', 3, 0, 3, 6, 3, 2}};
+  ASSERT_TRUE(load({}));
+  keys("<snap><F4><snap>x<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  EXPECT_EQ(snap_row(0, HEADER_ROW), "CUST          ADD RECORDS   Pg1  Fd1");
+  EXPECT_EQ(snap_row(1, HEADER_ROW), "CUST          ADD RECORDS   Pg2  Fd2");
+}
+
+// A page key remembers its direction: a calculated field reached by it
+// passes the movement on the same way.
+TEST_F(AddRecordTest, PageKeysSetTheDirectionForCalculatedFields) {
+  form.fields = {{"A", 'A', 3, 0, 3, 6, 3, 1}, {"B", 'A', 4, 0, 4, 6, 3, 1},
+                 {"C", 'C', 3, 0, 3, 6, 3, 2, false, "7"}, {"D", 'A', 4, 0, 4, 6, 3, 2}};
+  ASSERT_TRUE(load({}));
+  // F4 lands on the calculated field 3, which moves forward to field 4;
+  // F1 back onto it moves further back, to field 2.
+  keys("<F4>d<F1>b<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  EXPECT_EQ(fil(), fil_bytes({{{"", "b", "7", "d"}}}));
+}
+
+// Turning forward at a calculated field 1, and F3 onto a hidden last
+// field of the previous page, would otherwise stall or bounce back.
+TEST_F(AddRecordTest, BackwardMovesNeverStallOnFieldsThatCannotBeEdited) {
+  form.fields = {{"C", 'C', 3, 0, 3, 6, 3, 1, false, "9"}, {"A", 'A', 4, 0, 4, 6, 3, 1}};
+  ASSERT_TRUE(load({}));
+  keys("a<F1>b<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  EXPECT_EQ(fil(), fil_bytes({{{"9", "b"}}}));
+  close_record_file();
+
+  form.fields = {{"A", 'A', 3, 0, 3, 6, 3, 1}, {"H", 'A', 4, 0, 4, 6, 3, 1, true}, {"C", 'A', 3, 0, 3, 6, 3, 2}};
+  ASSERT_TRUE(load({}));
+  keys("<F4><F3>a<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  EXPECT_EQ(fil(), fil_bytes({{{"a"}}}));
+}
+
+TEST_F(AddRecordTest, FormWithoutFieldsToFillAddsNothing) {
+  form.fields = {{"C", 'C', 3, 0, 3, 6, 3, 1, false, "9"}, {"H", 'A', 4, 0, 4, 6, 3, 1, true}};
+  ASSERT_TRUE(load({}));
+  keys("<snap> ");
+  EXPECT_EQ(add_record(), 0u);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "No fields to fill in:");
+  EXPECT_EQ(fil(), fil_bytes({}));
+}
+
+// ---------------------------------------------------------------------------
+// Ending a record without storing it.
+
+TEST_F(AddRecordTest, NothingIsStoredWithoutData) {
+  const struct {
+    const char* what;
+    const char* keys;
+  } cases[] = {
+      {"F10 at once", "<F10>"},
+      {"F10 after moving through empty fields", "<Enter><Enter><F10>"},
+      {"F10 after the typed text was cleared again", "abc<Enter><F1><F6><F10>"},
+      {"Esc confirmed", "abc<Esc><Esc>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load({{{"Old"}}}));
+    keys(c.keys);
+    EXPECT_EQ(add_record(), 0u);
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(fil(), fil_bytes({{{"Old"}}}));
+    EXPECT_EQ(active_file().record_count, 1);
+    EXPECT_FALSE(active_file().reload);
+    close_record_file();
+  }
+}
+
+TEST_F(AddRecordTest, EscFollowedByAnotherKeyGoesOnWithTheSameRecord) {
+  ASSERT_TRUE(load({}));
+  keys("Lime<Esc><snap>x4<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Press <Esc> again to abort:");
+  // The key after Esc only answers the question; editing goes on in the
+  // next field with the text already typed kept.
+  EXPECT_EQ(fil(), fil_bytes({{{"Lime", "4", "", "!N/A"}}}));
+}
+
+// ---------------------------------------------------------------------------
+// Failures while storing.
+
+TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
+  const struct {
+    const char* what;
+    int head;
+    unsigned long failing_write;  // 1: the record, 2: the header
+  } cases[] = {
+      {"appending, the record write fails", 0, 1},
+      {"appending, the header write fails", 0, 2},
+      {"filling a deleted record, the record write fails", 2, 1},
+      {"filling a deleted record, the header write fails", 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Rec> records = {{{"Kiwi"}}, {{"Gone"}, c.head == 2 ? DELETED : 0}};
+    Ndx index;  // a deleted record has no key
+    index.entries = {{"Kiwi", 1}};
+    if (c.head == 0) index.entries = {{"Gone", 2}, {"Kiwi", 1}};
+    ASSERT_TRUE(load(records, c.head, index.bytes()));
+    const std::string fil_before = fil();
+    const std::string ndx_before = ndx();
+    fail_write(c.failing_write);
+    keys("Melon<F10><snap> ");
+    EXPECT_EQ(add_record(), 0u);
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [Record not added. :3-23]:");
+    // An appended record that reached the disk lies past the count, where
+    // the next append overwrites it.
+    EXPECT_EQ(fil().substr(0, fil_before.size()), fil_before);
+    EXPECT_EQ(active_file().record_count, 2);
+    EXPECT_EQ(active_file().first_deleted, c.head);
+    EXPECT_FALSE(index_state().index_touched);
+    faults->set_plan({});
+    finish_command();
+    EXPECT_EQ(ndx(), ndx_before);
+
+    // The next record goes where this one should have gone.
+    ASSERT_TRUE(open_record_file());
+    keys("Peach<F10>");
+    EXPECT_EQ(add_record(), c.head == 2 ? 2u : 3u);
+    finish_command();
+  }
+}
+
+TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
+  Ndx index;
+  index.entries = {{"Kiwi", 1}};
+  ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+  fail_write(3);  // record, header, then the index's data block
+  keys("Melon<F10>");
+  EXPECT_EQ(add_record(), 0u);
+  EXPECT_TRUE(index_state().not_current);
+  faults->set_plan({});
+  EXPECT_EQ(fil(), fil_bytes({{{"Kiwi"}}, {{"Melon", "", "", "!N/A"}}}));
+  EXPECT_EQ(ndx()[7], '*');
+}
+
+// ---------------------------------------------------------------------------
+// Index update modes.
+
+TEST_F(AddRecordTest, DeferredUpdateLeavesTheIndexToTheBatch) {
+  ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
+  settings().index_update_count = 5;
+  settings().deferred_index_update = true;
+  keys("Fig<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  EXPECT_FALSE(index_state().index_touched);
+  finish_command();
+  EXPECT_EQ(ndx(), EMPTY_NAME_INDEX.bytes());
+}
+
+TEST_F(AddRecordTest, NoIndexUpdateMarksTheIndexNotCurrent) {
+  ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
+  settings().index_update_count = 0;
+  settings().deferred_index_update = true;
+  keys("Fig<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  Ndx expected = EMPTY_NAME_INDEX;
+  expected.not_current = true;
+  EXPECT_EQ(ndx(), expected.bytes());
+}
+
+TEST_F(AddRecordTest, IndexNotCurrentIsLeftAlone) {
+  Ndx index;
+  index.not_current = true;
+  ASSERT_TRUE(load({}, 0, index.bytes()));
+  keys("Fig<F10>");
+  EXPECT_EQ(add_record(), 1u);
+  finish_command();
+  EXPECT_EQ(ndx(), index.bytes());
+}
+
+// ---------------------------------------------------------------------------
+// The add loop of the main loop: index updated in batches of 5, header every
+// 20 records. 12 records: two full batches, each merged and followed at once
+// by a header update ("Updating...", the set reloaded, Add entered again);
+// the last two are merged when the user stops.
+
+TEST_F(AddRecordTest, AddLoopMergesBatchesAndUpdatesTheHeader) {
+  ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
+  close_record_file();
+  settings().index_update_count = 5;
+  settings().deferred_index_update = true;
+  settings().header_update_count = 20;
+  program().menu_state = MENU_QUIT;
+  set_main_menu_labels();
+
+  const std::vector<std::string> names = {"Lemon", "Fig",  "Kiwi", "Apple", "Date",  "Melon",
+                                          "Grape", "Cherry", "Plum", "Lime", "Banana", "Olive"};
+  std::string script = "/aN";
+  for (size_t i = 0; i < names.size(); ++i) {
+    script += names[i] + "<F10>";
+  }
+  script += "<Esc><Esc>";
+  keys(script);
+  run_menu_pass();
+  EXPECT_TRUE(backend->keys_used_up());
+
+  // Two header updates set the add counter back to 0; the last two
+  // records count from there, and their batch was merged at the end.
+  EXPECT_EQ(main_loop_state().add_counter, 2);
+  EXPECT_TRUE(main_loop_state().batch.empty());
+
+  std::vector<Rec> records;
+  for (const std::string& n : names) records.push_back({{n, "", "", "!N/A"}});
+  EXPECT_EQ(fil(), fil_bytes(records));
+  std::vector<std::pair<std::string, int>> sorted;
+  for (size_t i = 0; i < names.size(); ++i) sorted.push_back({names[i], static_cast<int>(i + 1)});
+  std::sort(sorted.begin(), sorted.end());
+  Ndx expected;
+  expected.entries = sorted;
+  EXPECT_EQ(ndx(), expected.bytes());
+  EXPECT_EQ(active_file().record_count, 12);
+  EXPECT_EQ(index_state().key_count, 12);
+}
+
+}  // namespace
+}  // namespace ldg
