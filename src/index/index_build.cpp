@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "console/prompts.h"
@@ -338,13 +339,45 @@ bool write_index_from_run(int run, size_t total, bool& index_written) {
   return ok;
 }
 
+// The order in which the pairwise merges would hand out equal keys of runs
+// first..last: they would go on merging run a and a + 1 into a new run
+// (a += 2) until one is left, each merge taking equal keys from its first
+// input first, so equal keys leave in the left-to-right order of the leaves
+// of that tree of merges. rank[run - first] is a run's place in it.
+std::vector<int> equal_key_ranks(int first, int last) {
+  std::vector<std::pair<int, int>> merged;  // the inputs of runs last + 1, ...
+  int a = first;
+  int k = last;
+  while (a < k) {
+    merged.push_back({a, a + 1});
+    ++k;
+    a += 2;
+  }
+  std::vector<int> rank(static_cast<size_t>(last - first + 1), 0);
+  int place = 0;
+  std::vector<int> pending{k};
+  while (!pending.empty()) {
+    const int run = pending.back();
+    pending.pop_back();
+    if (run <= last) {
+      rank[static_cast<size_t>(run - first)] = place++;
+      continue;
+    }
+    const auto [left, right] = merged[static_cast<size_t>(run - last - 1)];
+    pending.push_back(right);
+    pending.push_back(left);
+  }
+  return rank;
+}
+
 // A merge of several runs in one pass: each run reads through its own share
 // of the window area, and a tournament tree of the runs by their next entry
-// (on equal keys the lower-numbered run wins, as merge_runs takes them)
-// picks the entry to go next. Each internal node keeps the loser of the
-// match played there, so handing out one entry replays only the path from
-// that run's leaf to the root: one comparison a level, about half of what a
-// heap needs, and comparisons are most of a merge's time.
+// (on equal keys the run the pairwise merges would take first wins, see
+// equal_key_ranks) picks the entry to go next, so the index comes out as
+// the merges one pair at a time would make it. Each internal node keeps the
+// loser of the match played there, so handing out one entry replays only
+// the path from that run's leaf to the root: one comparison a level, about
+// half of what a heap needs, and comparisons are most of a merge's time.
 struct RunMerge {
   struct Input {
     FileHandle handle = NO_FILE;
@@ -355,6 +388,7 @@ struct RunMerge {
   };
   std::vector<Input> inputs;
   std::vector<int> tree;  // tree[0] the winner, tree[1..k-1] the losers
+  std::vector<int> rank;  // equal_key_ranks of the inputs
   size_t entry_size = 0;
   size_t share = 0;  // entries each input buffer holds
   bool failed = false;
@@ -371,7 +405,7 @@ struct RunMerge {
     const bool done_j = inputs[static_cast<size_t>(j)].done;
     if (done_i || done_j) return !done_i;
     const int c = compare(front(i), front(j));
-    return c != 0 ? c < 0 : i < j;
+    return c != 0 ? c < 0 : rank[static_cast<size_t>(i)] < rank[static_cast<size_t>(j)];
   }
   bool refill(Input& in) {
     const long got = read_some(in.handle, in.buffer, share * entry_size);
@@ -393,6 +427,7 @@ struct RunMerge {
     share = window_area_bytes() / entry_size / count;
     if (share == 0) return false;
     inputs.resize(count);
+    rank = equal_key_ranks(first, last);
     uint8_t* area = index_ram().data() + window_area_offset();
     for (size_t i = 0; i < count; ++i) {
       Input& in = inputs[i];

@@ -386,8 +386,11 @@ bool sort_index_entries(std::span<uint8_t> area, size_t count, int key_length, c
     if (key_length < NUMERIC_KEY_LENGTH) {
       return sort_entries_by(area, count, entry_size, [](const uint8_t*, const uint8_t*) { return 0; });
     }
-    return sort_entries_by<NUMERIC_KEY_LENGTH + 2>(
-        area, count, entry_size, [](const uint8_t* a, const uint8_t* b) { return compare_number_keys(a, b); });
+    const auto number_order = [](const uint8_t* a, const uint8_t* b) { return compare_number_keys(a, b); };
+    if (key_length == NUMERIC_KEY_LENGTH) {
+      return sort_entries_by<NUMERIC_KEY_LENGTH + 2>(area, count, entry_size, number_order);
+    }
+    return sort_entries_by(area, count, entry_size, number_order);
   }
   // Text keys of up to four words get a comparison unrolled for their
   // length; numeric entries an exchange of fixed size.

@@ -226,7 +226,8 @@ TEST_F(AddRecordTest, AppendsRecordsAndPutsTheirKeysIntoTheIndex) {
   EXPECT_FALSE(entry_state().adding_records);
   finish_command();
 
-  // TOTAL is computed when the record is stored; "box" skipped no field.
+  // TOTAL is computed when the record is stored; Ret in PRICE stepped over
+  // it to NOTE.
   EXPECT_EQ(fil(), fil_bytes({{{"Kiwi", "1"}}, {{"Pear", "3", "1.5", "4.50", "box"}}, {{"Apple", "2", "", "!N/A"}}}));
   Ndx expected;
   expected.entries = {{"Apple", 3}, {"Kiwi", 1}, {"Pear", 2}};
@@ -234,12 +235,17 @@ TEST_F(AddRecordTest, AppendsRecordsAndPutsTheirKeysIntoTheIndex) {
   EXPECT_EQ(active_file().record_count, 3);
 }
 
-TEST_F(AddRecordTest, StoredRecordBecomesThePreviousRecordForDitto) {
+// The ditto key (a backslash at the first position) copies the field from the
+// record stored last.
+TEST_F(AddRecordTest, StoredRecordBecomesTheSourceOfDitto) {
   ASSERT_TRUE(load({}));
   keys("Plum<Enter>7<F10>");
   ASSERT_EQ(add_record(), 1u);
   const std::string stored = record_bytes({{"Plum", "7", "", "!N/A"}});
   EXPECT_EQ(entry_state().previous_record, std::vector<uint8_t>(stored.begin(), stored.end()));
+  keys("\\<Enter>8<F10>");
+  ASSERT_EQ(add_record(), 2u);
+  EXPECT_EQ(fil(), fil_bytes({{{"Plum", "7", "", "!N/A"}}, {{"Plum", "8", "", "!N/A"}}}));
 }
 
 TEST_F(AddRecordTest, FirstRecordOfAnEmptyFile) {

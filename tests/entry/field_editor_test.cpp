@@ -264,6 +264,10 @@ TEST_F(FieldEditorTest, TrailingBlanksAndControlCharactersBecomeNul) {
   EXPECT_EQ(edit(NAME, "<End> a <Enter>"), EDIT_RET);
   EXPECT_EQ(field_bytes(NAME), std::string("abc a\0\0\0\0\0", 10));
 
+  // A last character above 127 is no blank.
+  EXPECT_EQ(edit(NAME, "<F6>xé<Enter>"), EDIT_RET);
+  EXPECT_EQ(field_bytes(NAME), std::string("x\x82\0\0\0\0\0\0\0\0", 10));
+
   // Unchanged text is not touched, blanks included.
   put(NAME, "keep  ");
   EXPECT_EQ(edit(NAME, "<Enter>"), EDIT_RET);

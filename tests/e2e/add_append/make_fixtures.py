@@ -15,14 +15,13 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.dirname(HERE)
 
-FIELDS = [  # name, type, name row, name col, data row, data col, length, text
+FIELDS = [  # name, type, name row, name col, data row, data col, length, text[, page, hidden]
     ("NAME", "A", 3, 0, 3, 6, 10, ""),
     ("QTY", "N", 4, 0, 4, 6, 4, ""),
     ("PRICE", "N", 5, 0, 5, 6, 6, ""),
     ("TOTAL", "C", 6, 0, 6, 6, 8, "[2]*[3]%2"),
     ("NOTE", "A", 7, 0, 7, 6, 6, ""),
 ]
-RECORD_SIZE = 2 + sum(f[6] for f in FIELDS)  # 36
 KEY_LENGTH = 10
 DELETED = 0x8000
 
@@ -36,40 +35,55 @@ def fixed(text, n):
     return b + b"\0" * (n - len(b))
 
 
-def field_def(page, name, type_, name_col, name_row, data_col, data_row, length, offset):
-    return (w16(page) + fixed(name, 14) + b"\0" + type_.encode() + w16(name_col) + w16(name_row) +
+def field_def(page, name, type_, name_col, name_row, data_col, data_row, length, offset, hidden=False):
+    stored = bytearray(fixed(name, 14))
+    if hidden:
+        stored[0] |= 0x80  # bit 7 of the first name byte
+    return (w16(page) + bytes(stored) + b"\0" + type_.encode() + w16(name_col) + w16(name_row) +
             w16(data_col) + w16(data_row) + w16(length) + w16(offset))
 
 
-def scn():
-    n = len(FIELDS) + 1
+def scn(fields=None):
+    fields = fields or FIELDS
+    n = len(fields) + 1
     out = fixed("CUST", 8) + w16(n) + w16(14) + struct.pack("<I", 30 * (n + 1) + 17)
     out += field_def(1, "", "N", 0, 0, 0, 0, 2, 0)
     offset = 2
-    for name, t, nr, nc, dr, dc, length, _ in FIELDS:
-        out += field_def(1, name, t, nc, nr, dc, dr, length, offset)
+    for f in fields:
+        name, t, nr, nc, dr, dc, length = f[:7]
+        page = f[8] if len(f) > 8 else 1
+        hidden = len(f) > 9 and f[9]
+        out += field_def(page, name, t, nc, nr, dc, dr, length, offset, hidden)
         offset += length
     out += b"\0" * 30 + b"\0"
     out += fixed("CUST", 60)
-    for f in FIELDS:
+    for f in fields:
         out += fixed(f[7], 60)
     out += b"\0" * 60
     return out
 
 
-def record(values, status=0):
+def record_size(fields):
+    size = max(2 + sum(f[6] for f in fields), 14)
+    return size + size % 2
+
+
+def record(values, status=0, fields=None):
+    fields = fields or FIELDS
     out = w16(status)
-    for i, f in enumerate(FIELDS):
+    for i, f in enumerate(fields):
         out += fixed(values[i] if i < len(values) else "", f[6])
-    return out + b"\0" * (RECORD_SIZE - len(out))
+    return out + b"\0" * (record_size(fields) - len(out))
 
 
-def fil(records, first_deleted=0):
+def fil(records, first_deleted=0, fields=None):
     """records: list of (values, status)."""
-    out = w16(RECORD_SIZE) + w16(len(records)) + w16(first_deleted) + b"\0" * 8
-    out += b"\0" * (RECORD_SIZE - len(out))
+    fields = fields or FIELDS
+    size = record_size(fields)
+    out = w16(size) + w16(len(records)) + w16(first_deleted) + b"\0" * 8
+    out += b"\0" * (size - len(out))
     for values, status in records:
-        out += record(values, status)
+        out += record(values, status, fields)
     return out
 
 
@@ -141,6 +155,19 @@ def main():
     full = [(["R%d" % i], 0) for i in range(1, 49)]
     stale = ndx([], 10, not_current=True)
     case("add_limit", full, full, stale, stale)
+
+    # add_movement: page 1 NAME (A 10), ONE (C 3, "1"), HID (A 3, hidden);
+    # page 2 NOTE (A 6). Ret in NAME steps over ONE and HID to page 2; F1
+    # there steps back over both to NAME.
+    moving = [("NAME", "A", 3, 0, 3, 6, 10, "", 1),
+              ("ONE", "C", 4, 0, 4, 6, 3, "1", 1),
+              ("HID", "A", 5, 0, 5, 6, 3, "", 1, True),
+              ("NOTE", "A", 3, 0, 3, 6, 6, "", 2)]
+    write("add_movement", "files", "CUST.scn", scn(moving))
+    write("add_movement", "files", "CUST.fil", fil([], 0, moving))
+    write("add_movement", "files", "CUST.ndx", ndx([], 20))
+    write("add_movement", "expect", "CUST.fil", fil([(["Bo", "1", "", "note"], 0)], 0, moving))
+    write("add_movement", "expect", "CUST.ndx", ndx([("Bo", 1)], 20))
 
 if __name__ == "__main__":
     main()
