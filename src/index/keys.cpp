@@ -254,115 +254,8 @@ void sounds_like_code(const char* text, int length, char* code) {
   code[written] = 0;
 }
 
-namespace {
-
-// fold_key_byte for every byte value, so that the sort's inner loop does a
-// lookup instead of two comparisons per byte.
-struct FoldTable {
-  uint8_t folded[256];
-  constexpr FoldTable() : folded{} {
-    for (int b = 0; b < 256; ++b) folded[b] = fold_key_byte(static_cast<uint8_t>(b));
-  }
-};
-constexpr FoldTable FOLD_TABLE;
-
-// Eight key bytes as one word, the first byte in the lowest bits: a single
-// load on a little-endian machine.
-inline uint64_t load_key_word(const uint8_t* p) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, p, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
-  }
-  return word;
-}
-
-// True when one of the word's eight bytes is zero.
-constexpr bool has_zero_byte(uint64_t word) {
-  return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
-}
-
-constexpr uint64_t BYTES_01 = 0x0101010101010101ULL;
-constexpr uint64_t BYTES_7F = 0x7F7F7F7F7F7F7F7FULL;
-constexpr uint64_t BYTES_80 = 0x8080808080808080ULL;
-
-// fold_key_byte on eight bytes at once: 0x80 in each byte of 'a'..'z'
-// (bytes of 0x80 and above are never letters), then 0x20 off those bytes.
-constexpr uint64_t fold_key_word(uint64_t word) {
-  const uint64_t low7 = word & BYTES_7F;
-  const uint64_t from_a = low7 + 0x1F * BYTES_01;   // 0x80 set from 'a' (0x61) on
-  const uint64_t past_z = low7 + 0x05 * BYTES_01;   // 0x80 set from '{' (0x7B) on
-  const uint64_t letters = from_a & ~past_z & ~word & BYTES_80;
-  return word - (letters >> 2);
-}
-
-// 0x80 in every byte of the word that is not zero.
-constexpr uint64_t nonzero_bytes(uint64_t word) { return (((word & BYTES_7F) + BYTES_7F) | word) & BYTES_80; }
-
-// 0x80 in the lowest zero byte of the word (higher bytes may be marked
-// wrongly, but only above a true zero byte).
-constexpr uint64_t zero_bytes(uint64_t word) { return (word - BYTES_01) & ~word & BYTES_80; }
-
-// The first stop among eight folded bytes of each key: 1 + the difference
-// of the bytes where they differ or are NUL in both (so 1 for equal keys
-// there), 0 when the eight bytes go on equal and not NUL. Found without a
-// branch per byte, since the sort's own branch on the result is the one it
-// cannot predict.
-inline int compare_key_words(const uint8_t* a, const uint8_t* b, bool& stopped) {
-  const uint64_t x = fold_key_word(load_key_word(a));
-  const uint64_t y = fold_key_word(load_key_word(b));
-  const uint64_t stops = nonzero_bytes(x ^ y) | zero_bytes(x);
-  stopped = stops != 0;
-  if (!stopped) return 0;
-  const int shift = std::countr_zero(stops) & ~7;  // the first stop's lowest bit
-  return static_cast<int>((x >> shift) & 0xFF) - static_cast<int>((y >> shift) & 0xFF);
-}
-
-// The text order: folded bytes, the first difference decides, a NUL in both
-// at the same place (or the end of the key) makes the keys equal. Keys are
-// compared eight bytes at a time; the last word may overlap the one before,
-// whose bytes were then equal and not NUL, so they change nothing. WORDS,
-// when not 0, is the number of words a key of key_length takes, known to
-// the compiler for the common short keys.
-template <size_t WORDS = 0>
-inline int compare_text_keys(const uint8_t* a, const uint8_t* b, size_t key_length) {
-  if (WORDS != 0 || key_length >= 8) {
-    const size_t words = WORDS != 0 ? WORDS : (key_length + 7) / 8;
-    bool stopped = false;
-    for (size_t w = 0; w + 1 < words; ++w) {
-      const int d = compare_key_words(a + 8 * w, b + 8 * w, stopped);
-      if (stopped) return d;
-    }
-    return compare_key_words(a + key_length - 8, b + key_length - 8, stopped);
-  }
-  for (size_t i = 0; i < key_length; ++i) {
-    const int x = FOLD_TABLE.folded[a[i]];
-    const int y = FOLD_TABLE.folded[b[i]];
-    if (x != y) return x - y;
-    if (x == 0) return 0;
-  }
-  return 0;
-}
-
-inline int compare_number_keys(const uint8_t* a, const uint8_t* b) {
-  const double x = decode_number_key(a);
-  const double y = decode_number_key(b);
-  if (x == y) return 0;
-  return x > y ? 1 : -1;
-}
-
-bool is_numeric_type(char field_type) { return field_type == FIELD_NUMERIC || field_type == FIELD_CALCULATED; }
-
-}  // namespace
-
 int compare_sort_keys(const uint8_t* a, const uint8_t* b, int key_length, char field_type) {
-  if (is_numeric_type(field_type)) {
-    if (key_length < NUMERIC_KEY_LENGTH) return 0;
-    return compare_number_keys(a, b);
-  }
-  if (key_length <= 0) return 0;
-  return compare_text_keys(a, b, static_cast<size_t>(key_length));
+  return key_order::compare(a, b, key_length, field_type);
 }
 
 SortKeyOrder active_index_key_order() {
@@ -382,11 +275,11 @@ bool sort_index_entries(std::span<uint8_t> area, size_t count, int key_length, c
   if (key_length <= 0) return false;
   const size_t entry_size = static_cast<size_t>(key_length) + 2;
   // The comparator is chosen once and inlined into the sort.
-  if (is_numeric_type(field_type)) {
+  if (key_order::is_numeric(field_type)) {
     if (key_length < NUMERIC_KEY_LENGTH) {
       return sort_entries_by(area, count, entry_size, [](const uint8_t*, const uint8_t*) { return 0; });
     }
-    const auto number_order = [](const uint8_t* a, const uint8_t* b) { return compare_number_keys(a, b); };
+    const auto number_order = [](const uint8_t* a, const uint8_t* b) { return key_order::compare_numbers(a, b); };
     if (key_length == NUMERIC_KEY_LENGTH) {
       return sort_entries_by<NUMERIC_KEY_LENGTH + 2>(area, count, entry_size, number_order);
     }
@@ -397,7 +290,7 @@ bool sort_index_entries(std::span<uint8_t> area, size_t count, int key_length, c
   const size_t length = static_cast<size_t>(key_length);
   const auto text_order = [&]<size_t WORDS>() {
     return sort_entries_by(area, count, entry_size, [length](const uint8_t* a, const uint8_t* b) {
-      return compare_text_keys<WORDS>(a, b, length);
+      return key_order::compare_text<WORDS>(a, b, length);
     });
   };
   switch ((length + 7) / 8) {

@@ -39,7 +39,7 @@ bool sort_entries_by(std::span<uint8_t> area, size_t count, size_t runtime_size,
 namespace sort_detail {
 
 // Exchanges two items of any size and alignment: whole 8-byte words first,
-// then the tail, so that a 22-byte entry takes three exchanges instead of 22.
+// then the tail, so that a 22-byte entry takes four exchanges instead of 22.
 inline void swap_items(uint8_t* x, uint8_t* y, size_t size) {
   if (x == y) return;
   for (; size >= 8; size -= 8, x += 8, y += 8) {

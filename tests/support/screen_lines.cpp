@@ -1,0 +1,28 @@
+#include "support/screen_lines.h"
+
+#include <sstream>
+
+#include "support/script.h"
+
+namespace ldg::test {
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string trimmed_row(int row) { return trimmed(screen_text(row)); }
+
+std::string message_line() { return trimmed_row(15); }
+
+std::string snapshot_row(const std::string& snapshot, int row) {
+  std::istringstream in(snapshot);
+  std::string line;
+  std::getline(in, line);  // "@snap ..."
+  for (int r = 0; r <= row; ++r) {
+    if (!std::getline(in, line)) return std::string();
+  }
+  return line;
+}
+
+}  // namespace ldg::test

@@ -1,0 +1,19 @@
+// Readable views of the screen and of headless snapshots for checks.
+#pragma once
+
+#include <string>
+
+namespace ldg::test {
+
+// `text` without its trailing blanks.
+std::string trimmed(std::string text);
+// Row `row` of the screen as it is now (40 cells), trailing blanks dropped.
+std::string trimmed_row(int row);
+// The message line (row 15) as it is now, trailing blanks dropped.
+std::string message_line();
+
+// Row `row` (0..15) of a snapshot taken by the headless back end, as the
+// glyphs the snapshot shows (UTF-8); "" when the snapshot has no such row.
+std::string snapshot_row(const std::string& snapshot, int row);
+
+}  // namespace ldg::test
