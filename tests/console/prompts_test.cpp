@@ -25,6 +25,29 @@ std::string pad(const std::string& text, size_t width = 40) {
   return out;
 }
 
+struct InputCase {
+  const char* script;
+  int max_length;
+  bool echo;
+  int result;
+  std::string text;
+  int beeps;
+  bool cancelled;
+};
+
+// The buffer is the asked size plus a guard area that must stay untouched.
+struct GuardedBuffer {
+  explicit GuardedBuffer(int max_length) : bytes(static_cast<size_t>(max_length) + 1 + 16, '\x55'), size(max_length + 1) {}
+  char* data() { return bytes.data(); }
+  bool guard_intact() const {
+    for (size_t i = static_cast<size_t>(size); i < bytes.size(); ++i)
+      if (bytes[i] != '\x55') return false;
+    return true;
+  }
+  std::vector<char> bytes;
+  int size;
+};
+
 // Every program-wide value the prompts read, back to the start of a run.
 class PromptsTest : public ::testing::Test {
  protected:
@@ -44,6 +67,28 @@ class PromptsTest : public ::testing::Test {
   }
   int beeps() const { return backend_->beeps(); }
   bool used_up() const { return backend_->keys_used_up(); }
+
+  // Runs every case through `input` (input_text or input_number) with the
+  // cursor at column 0 of `row` and checks the answer, the buffer, the
+  // beeps, the cancel flag, the guard after the buffer and that every key
+  // was read. With `preset_flag` the cancel flag starts as the opposite of
+  // the expected one, so that an input that leaves it alone is caught.
+  template <size_t N>
+  void check_input_cases(const InputCase (&cases)[N], int (*input)(char*, int, bool), int row,
+                         bool preset_flag = false) {
+    for (const InputCase& c : cases) {
+      keys(c.script);
+      if (preset_flag) prompt_state().input_cancelled = !c.cancelled;
+      GuardedBuffer buffer(c.max_length);
+      set_cursor(row, 0);
+      EXPECT_EQ(input(buffer.data(), c.max_length, c.echo), c.result) << c.script;
+      EXPECT_EQ(std::string(buffer.data()), c.text) << c.script;
+      EXPECT_EQ(beeps(), c.beeps) << c.script;
+      EXPECT_EQ(prompt_state().input_cancelled, c.cancelled) << c.script;
+      EXPECT_TRUE(buffer.guard_intact()) << c.script;
+      EXPECT_TRUE(used_up()) << c.script;
+    }
+  }
 
   // Fills the visible window with a letter so that clearing shows.
   static void scribble() {
@@ -249,29 +294,6 @@ TEST_F(PromptsTest, AskYesNoPutsCursorOnDefaultLetter) {
 // ---------------------------------------------------------------------------
 // input_text
 
-struct InputCase {
-  const char* script;
-  int max_length;
-  bool echo;
-  int result;
-  std::string text;
-  int beeps;
-  bool cancelled;
-};
-
-// The buffer is the asked size plus a guard area that must stay untouched.
-struct GuardedBuffer {
-  explicit GuardedBuffer(int max_length) : bytes(static_cast<size_t>(max_length) + 1 + 16, '\x55'), size(max_length + 1) {}
-  char* data() { return bytes.data(); }
-  bool guard_intact() const {
-    for (size_t i = static_cast<size_t>(size); i < bytes.size(); ++i)
-      if (bytes[i] != '\x55') return false;
-    return true;
-  }
-  std::vector<char> bytes;
-  int size;
-};
-
 TEST_F(PromptsTest, InputTextKeys) {
   const InputCase cases[] = {
       {"abc<Enter>", 10, true, 3, "abc", 0, false},
@@ -291,18 +313,7 @@ TEST_F(PromptsTest, InputTextKeys) {
       {"secret<Enter>", 8, false, 6, "secret", 0, false},
       {"x<Enter>", 0, true, 0, "", 1, false},
   };
-  for (const InputCase& c : cases) {
-    keys(c.script);
-    prompt_state().input_cancelled = !c.cancelled;
-    GuardedBuffer buffer(c.max_length);
-    set_cursor(5, 0);
-    EXPECT_EQ(input_text(buffer.data(), c.max_length, c.echo), c.result) << c.script;
-    EXPECT_EQ(std::string(buffer.data()), c.text) << c.script;
-    EXPECT_EQ(beeps(), c.beeps) << c.script;
-    EXPECT_EQ(prompt_state().input_cancelled, c.cancelled) << c.script;
-    EXPECT_TRUE(buffer.guard_intact()) << c.script;
-    EXPECT_TRUE(used_up()) << c.script;
-  }
+  check_input_cases(cases, input_text, 5, true);
 }
 
 TEST_F(PromptsTest, InputTextEchoesAndErases) {
@@ -367,17 +378,7 @@ TEST_F(PromptsTest, InputTextF9CasesKeepTheBufferSafe) {
       // The secret answer never goes to the editor.
       {"ab<F9>c<Enter>", 10, false, 3, "abc", 1, false},
   };
-  for (const InputCase& c : cases) {
-    keys(c.script);
-    GuardedBuffer buffer(c.max_length);
-    set_cursor(1, 0);
-    EXPECT_EQ(input_text(buffer.data(), c.max_length, c.echo), c.result) << c.script;
-    EXPECT_EQ(std::string(buffer.data()), c.text) << c.script;
-    EXPECT_EQ(beeps(), c.beeps) << c.script;
-    EXPECT_EQ(prompt_state().input_cancelled, c.cancelled) << c.script;
-    EXPECT_TRUE(buffer.guard_intact()) << c.script;
-    EXPECT_TRUE(used_up()) << c.script;
-  }
+  check_input_cases(cases, input_text, 1);
 }
 
 TEST_F(PromptsTest, InputTextF9AwayFromThePromptLineBeeps) {
@@ -404,17 +405,7 @@ TEST_F(PromptsTest, InputNumberKeys) {
       // Scan codes of F1 (";") and Alt-9 are no digits.
       {"<F1><A-9>5<Enter>", 3, true, 1, "5", 2, false},
   };
-  for (const InputCase& c : cases) {
-    keys(c.script);
-    GuardedBuffer buffer(c.max_length);
-    set_cursor(1, 0);
-    EXPECT_EQ(input_number(buffer.data(), c.max_length, c.echo), c.result) << c.script;
-    EXPECT_EQ(std::string(buffer.data()), c.text) << c.script;
-    EXPECT_EQ(beeps(), c.beeps) << c.script;
-    EXPECT_EQ(prompt_state().input_cancelled, c.cancelled) << c.script;
-    EXPECT_TRUE(buffer.guard_intact()) << c.script;
-    EXPECT_TRUE(used_up()) << c.script;
-  }
+  check_input_cases(cases, input_number, 1);
 }
 
 TEST_F(PromptsTest, InputNumberHasNoLineEditor) {

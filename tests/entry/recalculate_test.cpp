@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,9 @@
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
+#include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -38,35 +39,19 @@ struct Rec {
   int status = 0;
 };
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using test::trimmed;
 
 // A file set CUST on drive C: with the record file held open, as the main
 // loop holds it around View/Edit. The form: NAME (A 10), QTY (N 5),
 // PRICE (N 6), TOTAL (C 8, "[2]*[3]%2"), NOTE (A 6); records are 38 bytes
 // (37 of fields, one pad byte).
-class RecalcTest : public ::testing::Test {
+class RecalcTest : public test::FaultDriveTest {
  protected:
   void SetUp() override {
-    fresh_console();
-    program() = Program{};
-    program().data_drive = "C:";
-    settings() = Settings{};
-    active_file() = ActiveFile{};
-    index_state() = IndexState{};
-    prompt_state() = PromptState{};
+    test::reset_program_state();
     main_menu() = MainMenu{};
     main_loop_state() = MainLoopState{};
-    form_state() = FormState{};
     formula_state() = FormulaState{};
-    dir.make_dir("c");
-    HostConfig config;
-    config.drives['C' - 'A'] = dir.file("c");
-    posix = std::make_unique<PosixHost>(config);
-    faults = std::make_unique<FaultHost>(*posix);
-    set_host(faults.get());
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
                    {"QTY", 'N', 4, 0, 4, 6, 5},
                    {"PRICE", 'N', 5, 0, 5, 6, 6},
@@ -77,29 +62,14 @@ class RecalcTest : public ::testing::Test {
 
   // Every work buffer, sized as the default settings size them.
   static void give_buffers() {
-    const Settings& s = settings();
-    auto sized = [](size_t n) {
-      WorkBuffer buffer;
-      buffer.bytes.assign(n, 0);
-      return buffer;
-    };
-    WorkBuffers& b = work_buffers();
-    b.search_criteria = sized(2 * s.max_fields + 4);
-    b.name_list = sized(NAME_LIST_BYTES);
-    b.record_buffer = sized(static_cast<size_t>(s.max_record_size) + 2);
-    b.overlay = sized(OVERLAY_BYTES);
-    b.field_selection = sized(2 * s.max_fields + 4);
-    b.form_block = sized(form_block_bytes(s.max_fields));
-    b.file_ram = sized(4000);
-    b.index_ram = sized(4000);
-    b.table = WorkBuffer{};
-    b.report_form_buffer = WorkBuffer{};
+    test::size_work_buffers(4000, 4000);
+    work_buffers().table = WorkBuffer{};
+    work_buffers().report_form_buffer = WorkBuffer{};
   }
 
   void TearDown() override {
     faults->set_plan({});
     close_record_file();
-    set_host(nullptr);
     formula_state() = FormulaState{};
   }
 
@@ -117,35 +87,21 @@ class RecalcTest : public ::testing::Test {
   }
 
   bool load(const std::vector<Rec>& records) {
-    test::write_fixture_scn(dir.file("c"), "CUST", form);
-    test::write_fixture_bytes(dir.file("c"), "CUST.fil", fil_bytes(records));
-    ActiveFile& file = active_file();
-    file.base_name = file.screen_name = file.index_name = "CUST";
-    build_file_names();
+    test::FixtureFileSet set;
+    set.form = form;
+    set.fil = fil_bytes(records);
     use_script("");
-    const bool loaded = load_file_set();
-    faults->reset();
-    return loaded && open_record_file() && file.record_size == 38;
+    return test::load_fixture_set_open(dir(), set, *faults) && active_file().record_size == 38;
   }
 
-  std::string fil() const { return dir.read_file("c/CUST.fil"); }
+  std::string fil() const { return tmp.read_file("c/CUST.fil"); }
 
   void keys(const std::string& script) { backend = &use_script(script); }
-  std::string snap_row(size_t i, int row) const {
-    if (backend == nullptr || i >= backend->snapshots().size()) return "<no snapshot>";
-    std::istringstream in(backend->snapshots()[i]);
-    std::string line;
-    for (int k = 0; k <= row + 1 && std::getline(in, line); ++k) {
-    }
-    return trimmed(line);
-  }
+  std::string snap_row(size_t i, int row) const { return test::snapshot_line(backend, i, row); }
   std::string prompt_in(size_t i) const { return snap_row(i, PROMPT_ROW); }
   std::string message_in(size_t i) const { return snap_row(i, MESSAGE_ROW); }
   size_t snapshot_count() const { return backend == nullptr ? 0 : backend->snapshots().size(); }
 
-  test::TempDir dir;
-  std::unique_ptr<PosixHost> posix;
-  std::unique_ptr<FaultHost> faults;
   test::FixtureForm form;
   HeadlessBackend* backend = nullptr;
 };

@@ -22,7 +22,10 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/le_bytes.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -33,16 +36,8 @@ using test::FixtureField;
 using test::FixtureForm;
 
 // Little-endian words of the written files, read by the test itself.
-int word_at(const std::string& bytes, size_t at) {
-  if (at + 2 > bytes.size()) return -99999;
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-}
-uint32_t dword_at(const std::string& bytes, size_t at) {
-  if (at + 4 > bytes.size()) return 0xFFFFFFFFu;
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return v;
-}
+int word_at(const std::string& bytes, size_t at) { return test::le16s_at(bytes, at); }
+uint32_t dword_at(const std::string& bytes, size_t at) { return test::le32_at(bytes, at); }
 
 // A field descriptor as the test reads it from a ".scn".
 struct StoredField {
@@ -113,46 +108,23 @@ std::string index_keys(int field, int key_length) {
          " Y";
 }
 
-class CreateFileTest : public ::testing::Test {
+class CreateFileTest : public test::FaultDriveTest {
  protected:
   void SetUp() override {
-    tmp.make_dir("c");
-    HostConfig config;
-    config.drives['C' - 'A'] = tmp.file("c");
-    posix = std::make_unique<PosixHost>(config);
-    faults = std::make_unique<FaultHost>(*posix);
-    set_host(faults.get());
     host().set_current_drive('C');
     host().change_directory("C:\\");
-    program() = Program{};
-    program().data_drive = "C:";
+    test::reset_program_state();
     program().data_dir = "C:\\";
     program().menu_state = MENU_CREATE;
-    settings() = Settings{};
-    index_state() = IndexState{};
-    form_state() = FormState{};
-    active_file() = ActiveFile{};
     overlay_state() = OverlayState{};
-    fresh_console();
-    prompt_state() = PromptState{};
     use_script(std::string(40, ' '));
-    const Settings& s = settings();
-    WorkBuffers& b = work_buffers();
-    b.record_buffer.bytes.assign(static_cast<size_t>(s.max_record_size) + 2, 0);
-    b.overlay.bytes.assign(OVERLAY_BYTES, 0);
-    b.form_block.bytes.assign(form_block_bytes(s.max_fields), 0);
-    b.file_ram.bytes.assign(8000, 0);
-    b.index_ram.bytes.assign(8000, 0);
-    b.name_list.bytes.assign(NAME_LIST_BYTES, 0);
-    b.search_criteria.bytes.assign(2 * s.max_fields + 4, 0);
-    b.field_selection.bytes.assign(2 * s.max_fields + 4, 0);
+    test::size_work_buffers(8000, 8000);
   }
 
   void TearDown() override {
     if (active_file().record_file_open) host().close(active_file().record_handle);
     active_file() = ActiveFile{};
     index_state() = IndexState{};
-    set_host(nullptr);
   }
 
   // Runs create_file on these keys.
@@ -183,31 +155,23 @@ class CreateFileTest : public ::testing::Test {
   // A fresh start for the next case of a table: state reset, drive C: empty.
   void fresh() {
     TearDown();
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.file("c"))) std::filesystem::remove_all(entry);
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) std::filesystem::remove_all(entry);
+    remap_drive();
     SetUp();
   }
-  bool drive_empty() const { return std::filesystem::is_empty(tmp.file("c")); }
+  bool drive_empty() const { return std::filesystem::is_empty(dir()); }
 
   std::string file(const std::string& name) const { return tmp.exists("c/" + name) ? tmp.read_file("c/" + name) : ""; }
   bool exists(const std::string& name) const { return tmp.exists("c/" + name); }
 
-  static std::string trimmed(std::string line) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-  }
-  static std::string row_text(int row) { return trimmed(screen_text(row)); }
+  static std::string trimmed(const std::string& line) { return test::trimmed(line); }
+  static std::string row_text(int row) { return test::trimmed_row(row); }
   // Row of a snapshot, trailing blanks dropped.
   std::string snap_row(size_t snap, int row) const {
     if (snap >= snaps.size()) return "<no snapshot>";
-    const std::string& s = snaps[snap];
-    size_t at = s.find('\n') + 1;
-    for (int r = 0; r < row; ++r) at = s.find('\n', at) + 1;
-    return trimmed(s.substr(at, s.find('\n', at) - at));
+    return trimmed(test::snapshot_row(snaps[snap], row));
   }
 
-  test::TempDir tmp;
-  std::unique_ptr<PosixHost> posix;
-  std::unique_ptr<FaultHost> faults;
   int beeps = 0;
   std::vector<std::string> snaps;
   bool form_block_empty = true;
@@ -573,7 +537,7 @@ TEST_F(CreateFileTest, CopiedFormKeepsFieldsTextsPositionsAndHiddenMark) {
   old.fields = {FixtureField("CODE", 'A', 3, 0, 3, 6, 4, 1, false, "Code help"),
                 FixtureField("SECRET", 'N', 4, 0, 4, 8, 5, 1, true, ":999"),
                 FixtureField("TOTAL", 'C', 3, 0, 3, 7, 0, 2, false, "SECRET*2")};
-  test::write_fixture_scn(tmp.file("c"), "OLD", old);
+  test::write_fixture_scn(dir(), "OLD", old);
   // Y, the path (Enter: here), pick OLD (the only name) with Enter; the
   // design continues on page 2 after TOTAL: Done.
   const std::string keys = "<Enter>NEW<Enter>Y<Enter><Enter><snap><F10>" + index_keys(1, 4) + "<Enter><Enter><Enter>";

@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
+#include "support/form_session.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -60,33 +61,13 @@ void expect_table_order() {
 class DesignerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
-    prompt_state() = PromptState{};
+    test::begin_form_test(MENU_MISC);
     prompt_state().screen_title = "  MODIFY FORM  ";
-    settings() = Settings{};
-    program().debug_mode = false;
     program().show_hidden_fields = false;
-    program().menu_state = MENU_MISC;
-    test::size_form_buffers(41);
-    form_state() = FormState{};
-    reset_overlay_table();
-    ActiveFile& file = active_file();
-    file = ActiveFile{};
-    file.base_name = "CUST";
-    file.screen_name = "CUST";
-    file.screen_file_name = "C:CUST.scn";
+    active_file().screen_file_name = "C:CUST.scn";
   }
   void TearDown() override {
-    WorkBuffers& b = work_buffers();
-    b.form_block.bytes.clear();
-    b.overlay.bytes.clear();
-    b.record_buffer.bytes.clear();
-    b.file_ram.bytes.clear();
-    active_file() = ActiveFile{};
-    form_state() = FormState{};
-    reset_overlay_table();
-    settings() = Settings{};
-    program().menu_state = MENU_QUIT;
+    test::end_form_test();
     program().show_hidden_fields = false;
   }
 

@@ -16,6 +16,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
+#include "support/form_session.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -117,33 +118,10 @@ TEST(FormHeaderEncoding, MatchesTheStoredLayout) {
 class FieldTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
-    prompt_state() = PromptState{};
-    settings() = Settings{};
-    program().debug_mode = false;
-    program().menu_state = MENU_CREATE;
-    test::size_form_buffers(41);
-    form_state() = FormState{};
-    reset_overlay_table();
-    ActiveFile& file = active_file();
-    file = ActiveFile{};
-    file.base_name = "CUST";
-    file.screen_name = "CUST";
-    file.screen_file_name = "C:CUST.scn";
+    test::begin_form_test(MENU_CREATE);
+    active_file().screen_file_name = "C:CUST.scn";
   }
-  void TearDown() override {
-    WorkBuffers& b = work_buffers();
-    b.form_block.bytes.clear();
-    b.overlay.bytes.clear();
-    b.record_buffer.bytes.clear();
-    b.file_ram.bytes.clear();
-    active_file() = ActiveFile{};
-    form_state() = FormState{};
-    reset_overlay_table();
-    settings() = Settings{};
-    program().menu_state = MENU_QUIT;
-    program().debug_mode = false;
-  }
+  void TearDown() override { test::end_form_test(); }
 
   // Puts the fields of a description into the form block with the
   // program's own accessors (offsets left for compute_record_layout).

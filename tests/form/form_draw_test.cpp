@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
+#include "support/form_session.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -40,35 +41,12 @@ std::string pad(const std::string& text, size_t width = 40) { return text + std:
 class FormDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
+    test::begin_form_test(MENU_VIEW_EDIT);
     console().attrs.name = NAME_ATTR;
     console().attrs.data = DATA_ATTR;
-    prompt_state() = PromptState{};
-    settings() = Settings{};
-    program().debug_mode = false;
-    program().menu_state = MENU_VIEW_EDIT;
-    test::size_form_buffers(41);
-    form_state() = FormState{};
-    reset_overlay_table();
-    ActiveFile& file = active_file();
-    file = ActiveFile{};
-    file.base_name = "CUST";
-    file.screen_name = "CUST";
-    file.screen_file_name = "C:CUST.scn";
+    active_file().screen_file_name = "C:CUST.scn";
   }
-  void TearDown() override {
-    WorkBuffers& b = work_buffers();
-    b.form_block.bytes.clear();
-    b.overlay.bytes.clear();
-    b.record_buffer.bytes.clear();
-    b.file_ram.bytes.clear();
-    active_file() = ActiveFile{};
-    form_state() = FormState{};
-    reset_overlay_table();
-    settings() = Settings{};
-    program().menu_state = MENU_QUIT;
-    program().debug_mode = false;
-  }
+  void TearDown() override { test::end_form_test(); }
 
   // Writes the form as a file and loads it the way a file set is loaded.
   void load(const FixtureForm& form) {

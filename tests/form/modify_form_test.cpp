@@ -21,6 +21,9 @@
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "support/fileset_fixture.h"
+#include "support/screen_lines.h"
+#include "support/le_bytes.h"
+#include "support/form_session.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -29,9 +32,7 @@ namespace {
 std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
 
 // A little-endian word of a stored form, read independently of the program.
-int word_at(const std::string& bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes.at(at)) | (static_cast<uint8_t>(bytes.at(at + 1)) << 8));
-}
+int word_at(const std::string& bytes, size_t at) { return test::le16s_at(bytes, at); }
 // Offsets in a .scn of field i's values.
 size_t entry_at(int i) { return 16 + 30 * static_cast<size_t>(i); }
 constexpr size_t NAME_COL = 18, NAME_ROW = 20, DATA_COL = 22, DATA_ROW = 24, LENGTH = 26, OFFSET = 28;
@@ -43,18 +44,8 @@ const char* const kMoveDataDown = "<F9>M<Down>D<F10>";
 class ModifyFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
-    prompt_state() = PromptState{};
-    settings() = Settings{};
-    program().debug_mode = false;
-    program().menu_state = MENU_MISC;
-    test::size_form_buffers(41);
-    form_state() = FormState{};
-    reset_overlay_table();
+    test::begin_form_test(MENU_MISC);
     main_menu() = MainMenu{};
-    active_file() = ActiveFile{};
-    active_file().base_name = "CUST";
-    active_file().screen_name = "CUST";
     active_file().index_name = "CUST";
     build_file_names();
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10, 1, false, "Surname"},
@@ -66,23 +57,12 @@ class ModifyFormTest : public ::testing::Test {
   }
   void TearDown() override {
     set_host(&drive.host());
-    work_buffers().overlay.bytes.clear();
-    work_buffers().form_block.bytes.clear();
-    work_buffers().record_buffer.bytes.clear();
-    work_buffers().file_ram.bytes.clear();
-    active_file() = ActiveFile{};
-    form_state() = FormState{};
-    reset_overlay_table();
-    settings() = Settings{};
-    program().menu_state = MENU_QUIT;
+    test::end_form_test();
   }
 
   // Row `row` of the first snapshot (ASCII rows only).
   static std::string snap_row(const HeadlessBackend& keys, int row) {
-    const std::string& snap = keys.snapshots().at(0);
-    size_t start = 0;
-    for (int line = 0; line <= row; ++line) start = snap.find('\n', start) + 1;
-    return snap.substr(start, snap.find('\n', start) - start);
+    return test::snapshot_row(keys.snapshots().at(0), row);
   }
   static std::string snap_header(const HeadlessBackend& keys) { return snap_row(keys, 0).substr(12, 15); }
   static std::string prompt_in(const HeadlessBackend& keys) { return snap_row(keys, PROMPT_ROW); }

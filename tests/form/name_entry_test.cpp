@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,18 +12,13 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "shell/settings.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
 namespace {
 
-std::string snap_row(const std::string& snapshot, int row) {
-  std::istringstream in(snapshot);
-  std::string line;
-  std::getline(in, line);
-  for (int r = 0; r <= row; ++r) std::getline(in, line);
-  return line;
-}
+std::string snap_row(const std::string& snapshot, int row) { return test::snapshot_row(snapshot, row); }
 
 std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
 

@@ -19,6 +19,8 @@
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "support/fileset_fixture.h"
+#include "support/screen_lines.h"
+#include "support/form_session.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -29,42 +31,20 @@ std::string pad(const std::string& text) { return text + std::string(40 - text.s
 // Row `row` (0..15) of snapshot `index` as UTF-8 text; only ASCII rows are
 // compared this way.
 std::string snap_row(const HeadlessBackend& keys, size_t index, int row) {
-  const std::string& snap = keys.snapshots().at(index);
-  size_t start = 0;
-  for (int line = 0; line <= row; ++line) start = snap.find('\n', start) + 1;
-  return snap.substr(start, snap.find('\n', start) - start);
+  return test::snapshot_row(keys.snapshots().at(index), row);
 }
 
 class OverlayEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
-    prompt_state() = PromptState{};
-    settings() = Settings{};
-    program().debug_mode = false;
-    program().menu_state = MENU_CREATE;
+    test::begin_form_test(MENU_CREATE);
     program().operation_code = 0;
-    test::size_form_buffers(41);
-    form_state() = FormState{};
-    reset_overlay_table();
-    active_file() = ActiveFile{};
-    active_file().base_name = "CUST";
-    active_file().screen_name = "CUST";
     active_file().index_name = "CUST";
     build_file_names();
   }
   void TearDown() override {
     set_host(&drive.host());
-    work_buffers().overlay.bytes.clear();
-    work_buffers().form_block.bytes.clear();
-    work_buffers().record_buffer.bytes.clear();
-    work_buffers().file_ram.bytes.clear();
-    active_file() = ActiveFile{};
-    form_state() = FormState{};
-    reset_overlay_table();
-    settings() = Settings{};
-    program().menu_state = MENU_QUIT;
-    program().debug_mode = false;
+    test::end_form_test();
   }
 
   // A form of the active file, loaded as the file set loader loads it.

@@ -15,6 +15,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
+#include "support/form_session.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -24,31 +25,8 @@ std::string pad(const std::string& text) { return text + std::string(40 - text.s
 
 class OverlayTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fresh_console();
-    prompt_state() = PromptState{};
-    settings() = Settings{};
-    program().debug_mode = false;
-    program().menu_state = MENU_CREATE;
-    test::size_form_buffers(41);
-    form_state() = FormState{};
-    reset_overlay_table();
-    active_file() = ActiveFile{};
-    active_file().base_name = "CUST";
-    active_file().screen_name = "CUST";
-  }
-  void TearDown() override {
-    work_buffers().overlay.bytes.clear();
-    work_buffers().form_block.bytes.clear();
-    work_buffers().record_buffer.bytes.clear();
-    work_buffers().file_ram.bytes.clear();
-    active_file() = ActiveFile{};
-    form_state() = FormState{};
-    reset_overlay_table();
-    settings() = Settings{};
-    program().menu_state = MENU_QUIT;
-    program().debug_mode = false;
-  }
+  void SetUp() override { test::begin_form_test(MENU_CREATE); }
+  void TearDown() override { test::end_form_test(); }
 
   std::string message_line() { return screen_text(MESSAGE_ROW); }
 

@@ -10,6 +10,8 @@
 //
 // The reading of index files here (header, entries, directory) is the
 // test's own, so that a fault in the program's encoder cannot hide itself.
+// The drive, the state reset, the buffers and the loading are the shared
+// ones of support/drive_session.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -32,7 +34,11 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/le_bytes.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -44,10 +50,7 @@ constexpr int BUILD_TOTAL_FIELD = 3;
 constexpr int BUILD_NAME_SIZE = 12;
 constexpr int BUILD_AMOUNT_SIZE = 10;
 
-inline uint16_t word_at(const std::string& bytes, size_t at) {
-  if (at + 2 > bytes.size()) return 0;
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-}
+inline uint16_t word_at(const std::string& bytes, size_t at) { return le16_at(bytes, at); }
 
 // An index file as the test reads it.
 struct NdxFile {
@@ -100,39 +103,18 @@ inline NdxFile read_ndx(const std::string& bytes) {
 
 // An index header and `blocks` empty blocks after the directory.
 inline std::string empty_ndx(int field, int key_length, int epb, char mark = 0, int blocks = 1) {
-  std::string out = "CUST";
-  out.resize(7, '\0');
-  out.push_back(mark);
-  put16(out, field);
-  put16(out, key_length);
-  put16(out, epb);
-  put16(out, blocks);
-  put16(out, 0);
-  out += std::string(static_cast<size_t>(blocks + 1) * static_cast<size_t>(epb) * static_cast<size_t>(key_length + 2),
-                     '\0');
+  std::string out =
+      ndx_bytes("CUST", field, key_length, epb, std::vector<std::vector<NdxEntry>>(static_cast<size_t>(blocks)));
+  out[7] = mark;  // the last byte of the owner name: "*" when the index is not current
   return out;
 }
 
-class BuildTest : public ::testing::Test {
+class BuildTest : public FaultDriveTest {
  protected:
   void SetUp() override {
-    tmp.make_dir("c");
-    HostConfig config;
-    config.drives['C' - 'A'] = tmp.file("c");
-    posix = std::make_unique<PosixHost>(config);
-    faults = std::make_unique<FaultHost>(*posix);
-    set_host(faults.get());
-
-    program() = Program{};
-    program().data_drive = "C:";
+    reset_program_state();
     program().data_dir = "C:\\";
     program().menu_state = MENU_CREATE;
-    settings() = Settings{};
-    index_state() = IndexState{};
-    form_state() = FormState{};
-    active_file() = ActiveFile{};
-    fresh_console();
-    prompt_state() = PromptState{};
     // Acknowledgements for whatever message a test meets.
     use_script(std::string(40, ' '));
     size_buffers(4000, 8000);
@@ -161,26 +143,11 @@ class BuildTest : public ::testing::Test {
     if (active_file().record_file_open) host().close(active_file().record_handle);
     active_file() = ActiveFile{};
     index_state() = IndexState{};
-    set_host(nullptr);
-    WorkBuffers& b = work_buffers();
-    for (WorkBuffer* w : {&b.record_buffer, &b.overlay, &b.form_block, &b.file_ram, &b.index_ram, &b.name_list,
-                          &b.search_criteria, &b.field_selection}) {
-      w->bytes.clear();
-    }
+    clear_work_buffers();
   }
 
-  static void size_buffers(size_t file_ram, size_t index_ram) {
-    const Settings& s = settings();
-    WorkBuffers& b = work_buffers();
-    b.record_buffer.bytes.assign(static_cast<size_t>(s.max_record_size) + 2, 0);
-    b.overlay.bytes.assign(OVERLAY_BYTES, 0);
-    b.form_block.bytes.assign(form_block_bytes(s.max_fields), 0);
-    b.file_ram.bytes.assign(file_ram, 0);
-    b.index_ram.bytes.assign(index_ram, 0);
-    b.name_list.bytes.assign(NAME_LIST_BYTES, 0);
-    b.search_criteria.bytes.assign(2 * s.max_fields + 4, 0xAA);
-    b.field_selection.bytes.assign(2 * s.max_fields + 4, 0);
-  }
+  // The search criteria are filled with 0xAA: a build must not read them.
+  static void size_buffers(size_t file_ram, size_t index_ram) { size_work_buffers(file_ram, index_ram, 0xAA); }
 
   // One record: name and amount texts, live unless a status word is given.
   std::string record(const std::string& name, const std::string& amount = "", int status = 0) const {
@@ -190,19 +157,16 @@ class BuildTest : public ::testing::Test {
   // Writes CUST.scn, CUST.fil and CUST.ndx (an empty index as given) and
   // loads the set, as selecting it does.
   void write_and_load(const std::vector<std::string>& records, const std::string& ndx) {
-    write_fixture_scn(dir(), "CUST", form);
+    FixtureFileSet set;
+    set.form = form;
     FixtureRecordFile fil;
     fil.records = records;
-    write_fixture_fil(dir(), "CUST", form, fil);
-    write_fixture_ndx(dir(), "CUST", ndx);
-    ActiveFile& f = active_file();
-    f.base_name = f.screen_name = f.index_name = "CUST";
-    build_file_names();
-    ASSERT_TRUE(load_file_set());
+    set.fil = fixture_fil_bytes(form, fil);
+    set.ndx = ndx;
+    ASSERT_TRUE(load_fixture_set(dir(), set));
     ASSERT_TRUE(index_state().loaded);
   }
 
-  std::string dir() const { return tmp.file("c"); }
   std::string ndx_bytes(const std::string& base = "CUST") const { return tmp.read_file("c/" + base + ".ndx"); }
   std::string fil_bytes() const { return tmp.read_file("c/CUST.fil"); }
 
@@ -217,15 +181,8 @@ class BuildTest : public ::testing::Test {
   }
 
   // Message line now, trailing blanks dropped.
-  static std::string message_line() {
-    std::string line = screen_text(15);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-  }
+  static std::string message_line() { return test::message_line(); }
 
-  TempDir tmp;
-  std::unique_ptr<PosixHost> posix;
-  std::unique_ptr<FaultHost> faults;
   FixtureForm form;
 };
 

@@ -2,7 +2,8 @@
 // temporary directory behind a FaultHost, the work buffers sized by the
 // test, a record layout of three fields held in the field table, and an
 // index file "CUST.ndx" written byte by byte here (independent of the
-// program's own header encoder).
+// program's own header encoder, by support/ndx_fixture.h). The drive, the
+// state reset and the buffers are the shared ones of support/drive_session.h.
 //
 // Record layout (record size 30):
 //   field 1 NAME   'A' offset 2,  size 12
@@ -31,7 +32,10 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -46,41 +50,6 @@ constexpr int AMOUNT_OFFSET = 14;
 constexpr int AMOUNT_SIZE = 10;
 constexpr int RECORD_SIZE = 30;
 
-// One entry of a hand-built block: the key's bytes (padded with NUL to the
-// key length) and the record number.
-struct NdxEntry {
-  std::string key;
-  int record = 0;
-};
-
-inline std::string ndx_header(const std::string& owner, int field, int key_length, int entries_per_block,
-                              int block_count, int key_count) {
-  std::string out = owner;
-  out.resize(8, '\0');
-  put16(out, field);
-  put16(out, key_length);
-  put16(out, entries_per_block);
-  put16(out, block_count);
-  put16(out, key_count);
-  return out;
-}
-
-inline std::string ndx_block(int entries_per_block, int key_length, const std::vector<NdxEntry>& entries) {
-  std::string out;
-  for (int i = 0; i < entries_per_block; ++i) {
-    std::string key;
-    int record = 0;
-    if (i < static_cast<int>(entries.size())) {
-      key = entries[static_cast<size_t>(i)].key;
-      record = entries[static_cast<size_t>(i)].record;
-    }
-    key.resize(static_cast<size_t>(std::max(key_length, 0)), '\0');
-    out += key;
-    put16(out, record);
-  }
-  return out;
-}
-
 // The 8 bytes of a numeric key.
 inline std::string number_key(double value) {
   std::string out(8, '\0');
@@ -93,43 +62,19 @@ inline std::string number_key(double value) {
 // as given.
 inline std::string text_index_bytes(int key_length, int epb, const std::vector<std::vector<NdxEntry>>& blocks,
                                     const std::string& owner = "CUST") {
-  int keys = 0;
-  std::vector<NdxEntry> directory;
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    keys += static_cast<int>(blocks[b].size());
-    if (!blocks[b].empty()) directory.push_back({blocks[b].back().key, static_cast<int>(b + 1)});
-  }
-  std::string out = ndx_header(owner, NAME_FIELD, key_length, epb, static_cast<int>(blocks.size()), keys);
-  out += ndx_block(epb, key_length, directory);
-  for (const auto& block : blocks) out += ndx_block(epb, key_length, block);
-  return out;
+  return ndx_bytes(owner, NAME_FIELD, key_length, epb, blocks);
 }
 
 // An empty index, as a new file has it: one empty data block.
 inline std::string empty_index_bytes(int field, int key_length, int epb, const std::string& owner = "CUST") {
-  return ndx_header(owner, field, key_length, epb, 1, 0) + ndx_block(epb, key_length, {}) +
-         ndx_block(epb, key_length, {});
+  return ndx_bytes(owner, field, key_length, epb, {{}});
 }
 
-class IndexTest : public ::testing::Test {
+class IndexTest : public FaultDriveTest {
  protected:
   void SetUp() override {
-    tmp.make_dir("c");
-    HostConfig config;
-    config.drives['C' - 'A'] = tmp.file("c");
-    posix = std::make_unique<PosixHost>(config);
-    faults = std::make_unique<FaultHost>(*posix);
-    set_host(faults.get());
-
-    program() = Program{};
-    program().data_drive = "C:";
+    reset_program_state();
     program().menu_state = MENU_ADD;
-    settings() = Settings{};
-    index_state() = IndexState{};
-    form_state() = FormState{};
-    active_file() = ActiveFile{};
-    fresh_console();
-    prompt_state() = PromptState{};
     // A console without keys: a test that expects a message gives its keys.
     use_script("");
 
@@ -152,9 +97,7 @@ class IndexTest : public ::testing::Test {
     if (active_file().record_file_open) host().close(active_file().record_handle);
     active_file() = ActiveFile{};
     index_state() = IndexState{};
-    set_host(nullptr);
-    WorkBuffers& b = work_buffers();
-    for (WorkBuffer* w : {&b.record_buffer, &b.overlay, &b.form_block, &b.file_ram, &b.index_ram}) w->bytes.clear();
+    clear_work_buffers();
   }
 
   static void set_index_ram(size_t size) { work_buffers().index_ram.bytes.assign(size, 0); }
@@ -184,7 +127,7 @@ class IndexTest : public ::testing::Test {
     }
   }
 
-  void write_index(const std::string& bytes) const { write_fixture_ndx(tmp.file("c"), "CUST", bytes); }
+  void write_index(const std::string& bytes) const { write_fixture_ndx(dir(), "CUST", bytes); }
   std::string index_file() const { return tmp.read_file("c/CUST.ndx"); }
 
   // A record image with the NAME and AMOUNT texts (cut to their sizes).
@@ -196,11 +139,7 @@ class IndexTest : public ::testing::Test {
   }
 
   // The message line as it is now, trailing blanks dropped.
-  static std::string message_line() {
-    std::string line = screen_text(15);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-  }
+  static std::string message_line() { return test::message_line(); }
 
   // The key of entry i of a block as text, NUL padding dropped.
   static std::string key_text(const IndexBlock& block, int i) {
@@ -219,10 +158,6 @@ class IndexTest : public ::testing::Test {
     }
     return out;
   }
-
-  TempDir tmp;
-  std::unique_ptr<PosixHost> posix;
-  std::unique_ptr<FaultHost> faults;
 };
 
 }  // namespace ldg::test

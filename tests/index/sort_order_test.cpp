@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "index/key_order.h"
 #include "index/keys.h"
 #include "index/sort.h"
 
@@ -96,6 +97,34 @@ TEST(SortKeyOrder, TextComparisonEdgeCases) {
     EXPECT_EQ(compare_sort_keys(b, a, c.key_length, FIELD_TEXT), reference_text_order(b, a, c.key_length))
         << testing::PrintToString(c.b) << " vs " << testing::PrintToString(c.a);
   }
+}
+
+// The merge orders runs by the heads of their keys wherever the heads
+// differ: a head must never contradict the full comparison.
+TEST(SortKeyOrder, KeyHeadsNeverContradictTheTextOrder) {
+  std::mt19937 random(11);
+  int decided = 0;
+  for (int key_length = 1; key_length <= 20; ++key_length) {
+    std::vector<uint8_t> a(static_cast<size_t>(key_length));
+    std::vector<uint8_t> b(static_cast<size_t>(key_length));
+    for (int round = 0; round < 3000; ++round) {
+      random_pair(random, key_length, a.data(), b.data());
+      const int order = reference_text_order(a.data(), b.data(), key_length);
+      const uint64_t head_a = key_order::text_head(a.data(), a.size());
+      const uint64_t head_b = key_order::text_head(b.data(), b.size());
+      if (head_a == head_b) {
+        // Equal keys always have equal heads.
+        if (key_length <= 8) {
+          ASSERT_EQ(order, 0) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
+        }
+        continue;
+      }
+      ++decided;
+      ASSERT_EQ(head_a < head_b, order < 0) << testing::PrintToString(a) << " vs " << testing::PrintToString(b);
+      ASSERT_NE(order, 0);
+    }
+  }
+  EXPECT_GT(decided, 20000);
 }
 
 // Entries of key_length bytes and a distinct 2-byte record number, keys

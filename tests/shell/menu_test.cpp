@@ -2,7 +2,6 @@
 // in-process by key scripts.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,24 +15,14 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
 namespace {
 
-// Row `row` of a snapshot, as its text (ASCII rows only).
-std::string snapshot_row(const std::string& snapshot, int row) {
-  std::istringstream in(snapshot);
-  std::string line;
-  for (int i = 0; i <= row + 1 && std::getline(in, line); ++i) {
-  }
-  return line;
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+using test::snapshot_row;
+using test::trimmed;
 
 class MenuTest : public ::testing::Test {
  protected:

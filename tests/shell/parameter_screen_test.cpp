@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,8 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "support/settings_session.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -23,13 +24,7 @@ namespace ldg {
 namespace {
 
 // Row r (0-15) of a snapshot, as UTF-8 text.
-std::string snap_row(const std::string& snapshot, int row) {
-  std::istringstream in(snapshot);
-  std::string line;
-  std::getline(in, line);  // the "@snap" line
-  for (int r = 0; r <= row; ++r) std::getline(in, line);
-  return line;
-}
+std::string snap_row(const std::string& snapshot, int row) { return test::snapshot_row(snapshot, row); }
 
 std::string snap_header(const std::string& snapshot) { return snapshot.substr(0, snapshot.find('\n')); }
 
@@ -41,19 +36,8 @@ std::string pad(const std::string& text) { return text + std::string(text.size()
 class ParameterScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
-    prompt_state() = PromptState{};
-    form_state() = FormState{};
-    active_file() = ActiveFile{};
-    settings() = Settings{};
-    work_buffers() = WorkBuffers{};
-    Program& p = program();
-    p.parameter_file_name.clear();
-    p.memory_reserve = 5000;
-    p.memory_reserve_given = false;
-    p.valid_drives = "ABC";
-    p.data_drive = "C:";
-    p.menu_state = MENU_SELECT;
+    test::reset_before_settings();
+    program().menu_state = MENU_SELECT;
     HostConfig config;
     config.drives[2] = dir_.path();
     config.free_memory = 600000;

@@ -18,6 +18,7 @@
 #include "platform/posix_host.h"
 #include "shell/program.h"
 #include "store/active_file.h"
+#include "support/settings_session.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -51,18 +52,7 @@ class SettingsTest : public ::testing::Test {
   void SetUp() override { start(600000); }
 
   void start(size_t budget) {
-    fresh_console();
-    prompt_state() = PromptState{};
-    form_state() = FormState{};
-    active_file() = ActiveFile{};
-    settings() = Settings{};
-    work_buffers() = WorkBuffers{};
-    Program& p = program();
-    p.parameter_file_name.clear();
-    p.memory_reserve = 5000;
-    p.memory_reserve_given = false;
-    p.valid_drives = "ABC";
-    p.data_drive = "C:";
+    test::reset_before_settings();
     HostConfig config;
     config.drives[2] = dir_.path();
     config.free_memory = budget;

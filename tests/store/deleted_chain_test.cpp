@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +25,11 @@
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
+#include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/le_bytes.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -113,34 +116,15 @@ std::vector<Rec> ten_records(std::vector<std::pair<int, uint16_t>> marks = {}) {
   return records;
 }
 
-uint16_t word_at(const std::string& bytes, size_t at) {
-  if (at + 1 >= bytes.size()) return 0xDEAD;
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
-}
+using test::le16_at;
+using test::trimmed;
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-class ChainTest : public ::testing::Test {
+class ChainTest : public test::FaultDriveTest {
  protected:
   void SetUp() override {
-    fresh_console();
-    program() = Program{};
-    program().data_drive = "C:";
-    settings() = Settings{};
-    active_file() = ActiveFile{};
-    index_state() = IndexState{};
-    prompt_state() = PromptState{};
+    test::reset_program_state();
     main_menu() = MainMenu{};
     main_loop_state() = MainLoopState{};
-    dir.make_dir("c");
-    HostConfig config;
-    config.drives['C' - 'A'] = dir.file("c");
-    posix = std::make_unique<PosixHost>(config);
-    faults = std::make_unique<FaultHost>(*posix);
-    set_host(faults.get());
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10}};
     give_buffers(4000);
   }
@@ -148,29 +132,14 @@ class ChainTest : public ::testing::Test {
   void TearDown() override {
     faults->set_plan({});
     close_record_file();
-    set_host(nullptr);
   }
 
   // Every work buffer, sized as the default settings size them; the file
   // RAM window as given (90 bytes hold a window of 3 records).
-  void give_buffers(size_t file_ram) {
-    const Settings& s = settings();
-    auto sized = [](size_t n) {
-      WorkBuffer buffer;
-      buffer.bytes.assign(n, 0);
-      return buffer;
-    };
-    WorkBuffers& b = work_buffers();
-    b.search_criteria = sized(2 * s.max_fields + 4);
-    b.name_list = sized(NAME_LIST_BYTES);
-    b.record_buffer = sized(static_cast<size_t>(s.max_record_size) + 2);
-    b.overlay = sized(OVERLAY_BYTES);
-    b.field_selection = sized(2 * s.max_fields + 4);
-    b.form_block = sized(form_block_bytes(s.max_fields));
-    b.file_ram = sized(file_ram);
-    b.index_ram = sized(4000);
-    b.table = WorkBuffer{};
-    b.report_form_buffer = WorkBuffer{};
+  static void give_buffers(size_t file_ram) {
+    test::size_work_buffers(file_ram, 4000);
+    work_buffers().table = WorkBuffer{};
+    work_buffers().report_form_buffer = WorkBuffer{};
   }
 
   std::string fil_bytes(const std::vector<Rec>& records, int head) const {
@@ -183,52 +152,34 @@ class ChainTest : public ::testing::Test {
   // Writes the set and loads it with the record file held open, as the main
   // loop holds it around a command.
   bool load(const std::vector<Rec>& records, int head) {
-    test::write_fixture_scn(dir.file("c"), "CUST", form);
-    test::write_fixture_bytes(dir.file("c"), "CUST.fil", fil_bytes(records, head));
-    ActiveFile& file = active_file();
-    file.base_name = file.screen_name = file.index_name = "CUST";
-    build_file_names();
+    test::FixtureFileSet set;
+    set.form = form;
+    set.fil = fil_bytes(records, head);
     // A head of -1 is announced at load and waits for a key.
     use_script(head == -1 ? " " : "");
-    const bool loaded = load_file_set();
-    faults->reset();
-    return loaded && open_record_file() && file.record_size == RECORD_SIZE;
+    return test::load_fixture_set_open(dir(), set, *faults) && active_file().record_size == RECORD_SIZE;
   }
 
   // A current index on NAME with 4-byte keys and 10 entries a block that
   // holds exactly these (key, record) pairs, already in key order.
   void write_index(const std::vector<std::pair<std::string, int>>& keys, bool current = true) {
-    std::string bytes = "CUST";
-    bytes.append(3, '\0');
-    bytes.push_back(current ? '\0' : '*');
-    test::put16(bytes, 1);   // index field
-    test::put16(bytes, 4);   // key length
-    test::put16(bytes, 10);  // entries per block
-    test::put16(bytes, 1);   // block count
-    test::put16(bytes, static_cast<int>(keys.size()));
-    std::string directory;
-    if (!keys.empty()) {
-      directory = keys.back().first;
-      test::put16(directory, 1);
-    }
-    directory.resize(60, '\0');
-    std::string block;
-    for (const auto& [key, record] : keys) {
-      block += key;
-      test::put16(block, record);
-    }
-    block.resize(60, '\0');
-    test::write_fixture_ndx(dir.file("c"), "CUST", bytes + directory + block);
+    std::vector<test::NdxEntry> block;
+    for (const auto& [key, record] : keys) block.push_back({key, record});
+    // Field 1, 4-byte keys, 10 entries a block; "*" ends the owner name of
+    // an index that is not current.
+    std::string bytes = test::ndx_bytes("CUST", 1, 4, 10, {block});
+    bytes[7] = current ? '\0' : '*';
+    test::write_fixture_ndx(dir(), "CUST", bytes);
   }
 
-  std::string ndx() const { return dir.read_file("c/CUST.ndx"); }
+  std::string ndx() const { return tmp.read_file("c/CUST.ndx"); }
   // Block 1 of the index file as "KEY/record" items.
   std::string disk_block1() const {
     const std::string bytes = ndx();
     std::string out;
     for (int i = 0; i < 10; ++i) {
       const size_t at = 18 + 60 + static_cast<size_t>(i) * 6;
-      const uint16_t record = word_at(bytes, at + 4);
+      const uint16_t record = le16_at(bytes, at + 4);
       if (record == 0) break;
       if (!out.empty()) out += " ";
       out += bytes.substr(at, 4) + "/" + std::to_string(record);
@@ -236,26 +187,16 @@ class ChainTest : public ::testing::Test {
     return out;
   }
 
-  std::string fil() const { return dir.read_file("c/CUST.fil"); }
-  int disk_head() const { return static_cast<int16_t>(word_at(fil(), 4)); }
-  uint16_t disk_status(int n) const { return word_at(fil(), static_cast<size_t>(n) * RECORD_SIZE); }
+  std::string fil() const { return tmp.read_file("c/CUST.fil"); }
+  int disk_head() const { return static_cast<int16_t>(le16_at(fil(), 4)); }
+  uint16_t disk_status(int n) const { return le16_at(fil(), static_cast<size_t>(n) * RECORD_SIZE); }
 
   void keys(const std::string& script) { backend = &use_script(script); }
   // Row `row` of snapshot `i`, trailing blanks dropped.
-  std::string snap_row(size_t i, int row) const {
-    if (backend == nullptr || i >= backend->snapshots().size()) return "<no snapshot>";
-    std::istringstream in(backend->snapshots()[i]);
-    std::string line;
-    for (int k = 0; k <= row + 1 && std::getline(in, line); ++k) {
-    }
-    return trimmed(line);
-  }
+  std::string snap_row(size_t i, int row) const { return test::snapshot_line(backend, i, row); }
   std::string prompt_in(size_t i) const { return snap_row(i, PROMPT_ROW); }
   std::string message_in(size_t i) const { return snap_row(i, MESSAGE_ROW); }
 
-  test::TempDir dir;
-  std::unique_ptr<PosixHost> posix;
-  std::unique_ptr<FaultHost> faults;
   test::FixtureForm form;
   HeadlessBackend* backend = nullptr;
 };
@@ -367,7 +308,7 @@ TEST_F(ChainTest, RebuildWithoutALoadedFileDoesNothing) {
   keys("");
   establish_deleted_chain();
   EXPECT_EQ(settings().undelete_count, 0);
-  EXPECT_FALSE(dir.exists("c/CUST.fil"));
+  EXPECT_FALSE(tmp.exists("c/CUST.fil"));
 }
 
 TEST_F(ChainTest, RebuildStoppedByAWriteFailureLeavesASoundShortChain) {

@@ -179,7 +179,7 @@ TEST_P(AutoloadPlace, ReportedThenLookedForInTheDataDirectory) {
   run_autoload();
   EXPECT_TRUE(backend.keys_used_up());
   const std::string& snap = backend.snapshots().at(0);
-  EXPECT_EQ(test::snap_row(snap, 15), "Can't load default file [" + std::to_string(c.error) + "].:" +
+  EXPECT_EQ(test::snapshot_row(snap, 15), "Can't load default file [" + std::to_string(c.error) + "].:" +
                                           std::string(40 - 29, ' '));
   EXPECT_EQ(program().data_drive, "C:");
   EXPECT_EQ(program().data_dir, "C:\\DATA");
@@ -200,7 +200,7 @@ TEST_F(Autoload, NamedSetThatIsNotThereIsDeselected) {
   HeadlessBackend& backend = use_script("<snap><Enter>");
   run_autoload();
   EXPECT_TRUE(backend.keys_used_up());
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 15).substr(0, 37), "ERROR [File(s) can't be loaded. :0-6]");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 15).substr(0, 37), "ERROR [File(s) can't be loaded. :0-6]");
   EXPECT_EQ(active_file().base_name, "");
   EXPECT_EQ(active_file().record_file_name, "");
   EXPECT_EQ(main_menu().current_item, MENU_QUIT);

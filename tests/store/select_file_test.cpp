@@ -54,10 +54,10 @@ TEST_F(SelectFile, PickedFromTheListingIsLoaded) {
 
   const auto& snaps = backend.snapshots();
   ASSERT_EQ(snaps.size(), 2u);
-  EXPECT_EQ(test::snap_row(snaps[0], 0), std::string(12, ' ') + "  SELECT FILE  " + std::string(13, ' '));
-  EXPECT_EQ(test::snap_row(snaps[0], 3), "Current path is C:\\DATA.                ");
-  EXPECT_EQ(test::snap_row(snaps[1], 1), "Path is C:\\DATA                         ");
-  EXPECT_EQ(test::snap_row(snaps[1], 3), "CUST        OTHER                       ");
+  EXPECT_EQ(test::snapshot_row(snaps[0], 0), std::string(12, ' ') + "  SELECT FILE  " + std::string(13, ' '));
+  EXPECT_EQ(test::snapshot_row(snaps[0], 3), "Current path is C:\\DATA.                ");
+  EXPECT_EQ(test::snapshot_row(snaps[1], 1), "Path is C:\\DATA                         ");
+  EXPECT_EQ(test::snapshot_row(snaps[1], 3), "CUST        OTHER                       ");
 }
 
 TEST_F(SelectFile, TypedNameAfterEscInThePicker) {
@@ -105,7 +105,7 @@ TEST_F(SelectFile, ANewPathWithoutFilesLeavesNoFileSelected) {
   // "=": the home directory C:\, which has no record files.
   HeadlessBackend& backend = use_script("=<Enter><snap><Enter>");
   run_select_menu('1');
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 10).substr(0, 9), "No files:");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 10).substr(0, 9), "No files:");
   EXPECT_EQ(active_file().base_name, "");
   EXPECT_EQ(active_file().record_count, 0);
   EXPECT_EQ(program().data_dir, "C:\\");
@@ -126,7 +126,7 @@ TEST_F(SelectFile, AFileThatCannotBeLoadedIsDeselected) {
   HeadlessBackend& backend = use_script("<Enter><Esc>bad<Enter><snap><Enter>");
   run_select_menu('1');
   EXPECT_TRUE(backend.keys_used_up());
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 15).substr(0, 37), "ERROR [File(s) can't be loaded. :0-6]");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 15).substr(0, 37), "ERROR [File(s) can't be loaded. :0-6]");
   EXPECT_EQ(active_file().base_name, "");
   EXPECT_EQ(active_file().record_file_name, "");
 }
@@ -142,7 +142,7 @@ TEST_F(SelectFile, OwnParameterFileIsReadAndTheSetLoadedOnce) {
   run_select_menu('1');
   EXPECT_FALSE(backend.keys_used_up()) << "the file set was loaded twice";
   get_key();
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 15).substr(0, 32), "Deleted records won't be filled:");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 15).substr(0, 32), "Deleted records won't be filled:");
   EXPECT_EQ(program().parameter_file_name, "C:CUST.par");
   EXPECT_EQ(program().valid_drives, "CD");
   EXPECT_EQ(settings().max_table_size, 123);
@@ -173,7 +173,7 @@ TEST_P(NeedsAFile, SaysSoAndWaits) {
   HeadlessBackend& backend = use_script("<snap>x<Enter>");
   run_select_menu(GetParam());
   EXPECT_TRUE(backend.keys_used_up());
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 1).substr(0, 20), "Select a file first:");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 1).substr(0, 20), "Select a file first:");
   EXPECT_EQ(active_file().base_name, "");
 }
 
@@ -211,9 +211,9 @@ TEST_F(SelectScreen, AnotherFormOfTheFileBecomesActive) {
   EXPECT_EQ(field_def(1).display_name(), "FULLNAME");
   EXPECT_EQ(program().operation_code, 23);
   const auto& snaps = backend.snapshots();
-  EXPECT_EQ(test::snap_row(snaps.at(0), 0), "CUST         SELECT SCREEN              ");
-  EXPECT_EQ(test::snap_row(snaps.at(0), 3), "ALT         CUST        FOREIGN         ");
-  EXPECT_EQ(test::snap_row(snaps.at(1), 1), "Active screen is <ALT>:                 ");
+  EXPECT_EQ(test::snapshot_row(snaps.at(0), 0), "CUST         SELECT SCREEN              ");
+  EXPECT_EQ(test::snapshot_row(snaps.at(0), 3), "ALT         CUST        FOREIGN         ");
+  EXPECT_EQ(test::snapshot_row(snaps.at(1), 1), "Active screen is <ALT>:                 ");
 }
 
 TEST_F(SelectScreen, AFormOfAnotherFileFallsBackToTheFilesOwn) {
@@ -221,8 +221,8 @@ TEST_F(SelectScreen, AFormOfAnotherFileFallsBackToTheFilesOwn) {
   run_select_menu('3');
   EXPECT_TRUE(backend.keys_used_up());
   const auto& snaps = backend.snapshots();
-  EXPECT_EQ(test::snap_row(snaps.at(0), 15).substr(0, 30), "Screen is not for active file:");
-  EXPECT_EQ(test::snap_row(snaps.at(1), 1).substr(0, 24), "Active screen is <CUST>:");
+  EXPECT_EQ(test::snapshot_row(snaps.at(0), 15).substr(0, 30), "Screen is not for active file:");
+  EXPECT_EQ(test::snapshot_row(snaps.at(1), 1).substr(0, 24), "Active screen is <CUST>:");
   EXPECT_EQ(active_file().screen_name, "CUST");
   EXPECT_EQ(active_file().screen_file_name, "C:CUST.scn");
   EXPECT_EQ(field_def(1).display_name(), "NAME");
@@ -253,7 +253,7 @@ TEST_F(SelectScreen, WhenEvenTheOwnFormIsGoneTheSetIsDeselected) {
   HeadlessBackend& backend = use_script("<Esc>nosuch<Enter><snap><Enter>");
   run_select_menu('3');
   EXPECT_TRUE(backend.keys_used_up());
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 15).substr(0, 37), "ERROR [File(s) can't be loaded. :0-6]");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 15).substr(0, 37), "ERROR [File(s) can't be loaded. :0-6]");
   EXPECT_EQ(active_file().base_name, "");
 }
 
@@ -268,7 +268,7 @@ TEST_F(SelectFile, AnotherIndexOfTheFileIsLoaded) {
   EXPECT_EQ(active_file().index_file_name, "C:BYCITY.ndx");
   EXPECT_EQ(index_state().key_count, 2);
   EXPECT_EQ(active_file().base_name, "CUST");
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 3), "BYCITY      CUST        OTHER           ");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 3), "BYCITY      CUST        OTHER           ");
 }
 
 TEST_F(SelectFile, AnIndexOfAnotherFileLeavesTheFileWithoutIndex) {
@@ -277,7 +277,7 @@ TEST_F(SelectFile, AnIndexOfAnotherFileLeavesTheFileWithoutIndex) {
   HeadlessBackend& backend = use_script("<Right><Enter><snap><Enter>");  // OTHER.ndx
   run_select_menu('4');
   EXPECT_TRUE(backend.keys_used_up());
-  EXPECT_EQ(test::snap_row(backend.snapshots().at(0), 15).substr(0, 15), "Improper index:");
+  EXPECT_EQ(test::snapshot_row(backend.snapshots().at(0), 15).substr(0, 15), "Improper index:");
   EXPECT_EQ(active_file().base_name, "CUST");
   EXPECT_EQ(active_file().index_name, "");
   EXPECT_EQ(index_state().key_count, 0);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,33 +22,18 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
-#include "store/password.h"
 #include "support/fileset_fixture.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
 namespace ldg::test {
 
-// Row `row` of a snapshot, as the glyphs the snapshot shows (UTF-8).
-inline std::string snap_row(const std::string& snapshot, int row) {
-  std::istringstream in(snapshot);
-  std::string line;
-  std::getline(in, line);  // "@snap ..."
-  for (int r = 0; r <= row; ++r) std::getline(in, line);
-  return line;
-}
-
-// A line of the screen as it is now, trailing blanks dropped.
-inline std::string trimmed_row(int row) {
-  std::string line = screen_text(row);
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
 // True when one of the snapshots shows `text` at the start of row `row`.
 inline bool some_snap_shows(const HeadlessBackend& backend, int row, const std::string& text) {
   for (const std::string& snap : backend.snapshots())
-    if (snap_row(snap, row).compare(0, text.size(), text) == 0) return true;
+    if (snapshot_row(snap, row).compare(0, text.size(), text) == 0) return true;
   return false;
 }
 
@@ -82,7 +66,7 @@ class SelectTest : public ::testing::Test {
     load_settings();
     main_menu().current_item = MENU_SELECT;
 
-    cust.fields = {field("NAME", 10, 3), field("CITY", 10, 4)};
+    cust.fields = {text_field("NAME", 10, 3), text_field("CITY", 10, 4)};
   }
 
   void TearDown() override {
@@ -93,42 +77,14 @@ class SelectTest : public ::testing::Test {
     set_host(nullptr);
   }
 
-  static FixtureField field(const std::string& name, int length, int row) {
-    FixtureField f;
-    f.name = name;
-    f.type = 'A';
-    f.name_row = f.data_row = row;
-    f.data_col = 8;
-    f.length = length;
-    return f;
-  }
-
   // An index over field `field` of `owner` with the keys given (each cut or
   // NUL-padded to key_length) in one data block; entries_per_block 10.
   static std::string index_bytes(const std::string& owner, int field_number, int key_length,
                                  std::vector<std::pair<std::string, int>> keys) {
     std::sort(keys.begin(), keys.end());
-    const int per_block = 10;
-    const size_t entry = static_cast<size_t>(key_length) + 2;
-    std::string out = owner;
-    out.resize(8, '\0');
-    put16(out, field_number);
-    put16(out, key_length);
-    put16(out, per_block);
-    put16(out, 1);  // block count
-    put16(out, static_cast<int>(keys.size()));
-    auto key_entry = [&](const std::string& key, int record) {
-      std::string e = key;
-      e.resize(static_cast<size_t>(key_length), '\0');
-      put16(e, record);
-      return e;
-    };
-    std::string directory = keys.empty() ? std::string() : key_entry(keys.back().first, 1);
-    directory.resize(entry * per_block, '\0');
-    std::string block;
-    for (const auto& [key, record] : keys) block += key_entry(key, record);
-    block.resize(entry * per_block, '\0');
-    return out + directory + block;
+    std::vector<NdxEntry> block;
+    for (const auto& [key, record] : keys) block.push_back({key, record});
+    return ndx_bytes(owner, field_number, key_length, 10, {block});
   }
 
   // A file set in a host directory: screen form, records and (unless
@@ -148,14 +104,10 @@ class SelectTest : public ::testing::Test {
     if (with_index) write_fixture_ndx(dir, base, index_bytes(base, 1, 10, keys));
   }
 
-  // The stored bytes of a password.
-  static std::string stored_password(const std::string& password) {
-    const auto bytes = encode_password(password);
-    std::string out;
-    for (uint8_t b : bytes)
-      if (b != 0) out.push_back(static_cast<char>(b));
-    return out;
-  }
+  // The stored bytes of a password (each character XOR 0xA5, at most 8),
+  // scrambled here rather than by the program, so that a fault in its
+  // scrambling cannot hide itself.
+  static std::string stored_password(const std::string& password) { return fixture_password_bytes(password); }
 
   std::string data() const { return tmp.file("c/DATA"); }
 

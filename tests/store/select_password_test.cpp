@@ -85,9 +85,9 @@ TEST_F(PasswordPrompt, BoxAndQuestionWithoutEcho) {
   const std::string& snap = backend.snapshots().at(0);
   // Double lines from column 4, row 10 to column 36, row 12; the row is
   // cleared first, the question at column 6, nothing of the answer shown.
-  EXPECT_EQ(test::snap_row(snap, 10), "    ╔═══════════════════════════════╗   ");
-  EXPECT_EQ(test::snap_row(snap, 11), "    ║ Enter password:               ║   ");
-  EXPECT_EQ(test::snap_row(snap, 12), "    ╚═══════════════════════════════╝   ");
+  EXPECT_EQ(test::snapshot_row(snap, 10), "    ╔═══════════════════════════════╗   ");
+  EXPECT_EQ(test::snapshot_row(snap, 11), "    ║ Enter password:               ║   ");
+  EXPECT_EQ(test::snapshot_row(snap, 12), "    ╚═══════════════════════════════╝   ");
   EXPECT_EQ(snap.substr(0, snap.find('\n')), "@snap 1 cursor=11,22 on beeps=0");
 }
 

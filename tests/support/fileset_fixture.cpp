@@ -40,6 +40,16 @@ std::string write_file(const std::string& host_dir, const std::string& file_name
 
 }  // namespace
 
+FixtureField text_field(const std::string& name, int length, int row) {
+  FixtureField f;
+  f.name = name;
+  f.type = 'A';
+  f.name_row = f.data_row = row;
+  f.data_col = 8;
+  f.length = length;
+  return f;
+}
+
 std::string fixture_field_def(int page, const std::string& name, bool hidden, char type, int name_col,
                               int name_row, int data_col, int data_row, int length, int offset) {
   std::string out;
@@ -129,6 +139,13 @@ std::string fixture_fil_bytes(const FixtureForm& form, const FixtureRecordFile& 
   const auto slot = static_cast<size_t>(std::max(size, 14));
   out.resize(slot, '\0');
   for (const std::string& record : file.records) out += fixed(record, static_cast<size_t>(std::max(size, 0)));
+  return out;
+}
+
+std::string fixture_password_bytes(const std::string& password) {
+  std::string out;
+  for (size_t i = 0; i < password.size() && i < 8 && password[i] != '\0'; ++i)
+    out.push_back(static_cast<char>(password[i] ^ 0xA5));
   return out;
 }
 

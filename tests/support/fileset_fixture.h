@@ -51,6 +51,10 @@ struct FixtureField {
         data_col(data_col_), length(length_), page(page_), hidden(hidden_), text(std::move(text_)) {}
 };
 
+// A text field on page 1: its name at column 0 and its data at column 8 of
+// `row`.
+FixtureField text_field(const std::string& name, int length, int row = 3);
+
 // A whole screen form. Every value a hostile test may want to spoil can be
 // overridden; by default the file is exactly what a sound program writes.
 struct FixtureForm {
@@ -103,6 +107,10 @@ struct FixtureRecordFile {
   std::vector<std::string> records;
 };
 std::string fixture_fil_bytes(const FixtureForm& form, const FixtureRecordFile& file);
+// The stored bytes of a real password, for FixtureRecordFile::password: each
+// character up to the first NUL (at most 8) XOR 0xA5, as the record file
+// header holds them.
+std::string fixture_password_bytes(const std::string& password);
 std::string write_fixture_fil(const std::string& host_dir, const std::string& base_name,
                               const FixtureForm& form, const FixtureRecordFile& file);
 

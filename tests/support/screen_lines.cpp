@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "console/headless.h"
 #include "support/script.h"
 
 namespace ldg::test {
@@ -23,6 +24,11 @@ std::string snapshot_row(const std::string& snapshot, int row) {
     if (!std::getline(in, line)) return std::string();
   }
   return line;
+}
+
+std::string snapshot_line(const HeadlessBackend* backend, size_t index, int row) {
+  if (backend == nullptr || index >= backend->snapshots().size()) return "<no snapshot>";
+  return trimmed(snapshot_row(backend->snapshots()[index], row));
 }
 
 }  // namespace ldg::test

@@ -1,7 +1,12 @@
 // Readable views of the screen and of headless snapshots for checks.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+namespace ldg {
+class HeadlessBackend;
+}
 
 namespace ldg::test {
 
@@ -15,5 +20,9 @@ std::string message_line();
 // Row `row` (0..15) of a snapshot taken by the headless back end, as the
 // glyphs the snapshot shows (UTF-8); "" when the snapshot has no such row.
 std::string snapshot_row(const std::string& snapshot, int row);
+
+// Row `row` of snapshot `index` that `backend` took, trailing blanks dropped;
+// "<no snapshot>" when there is no backend or no such snapshot.
+std::string snapshot_line(const HeadlessBackend* backend, size_t index, int row);
 
 }  // namespace ldg::test

@@ -1,0 +1,27 @@
+#include "support/settings_session.h"
+
+#include "console/prompts.h"
+#include "form/form_state.h"
+#include "shell/program.h"
+#include "shell/settings.h"
+#include "store/active_file.h"
+#include "support/script.h"
+
+namespace ldg::test {
+
+void reset_before_settings() {
+  fresh_console();
+  prompt_state() = PromptState{};
+  form_state() = FormState{};
+  active_file() = ActiveFile{};
+  settings() = Settings{};
+  work_buffers() = WorkBuffers{};
+  Program& p = program();
+  p.parameter_file_name.clear();
+  p.memory_reserve = 5000;
+  p.memory_reserve_given = false;
+  p.valid_drives = "ABC";
+  p.data_drive = "C:";
+}
+
+}  // namespace ldg::test
