@@ -4,6 +4,17 @@ of the sqlite3 command-line tool, on the same 32766 rows.
 
     python3 bench/run_bench.py [--program PATH] [--runs N] [--records N]
 
+Measure a Release build (the figures in docs/benchmarks.md are of one):
+
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_CXX_FLAGS=-Wno-restrict -DLEDGERLY_TESTS=OFF
+    cmake --build build-release --target ledgerly
+    python3 bench/run_bench.py --program build-release/ledgerly
+
+(-Wno-restrict: GCC 12 at -O3 warns wrongly inside std::string, and
+warnings are errors.) The script prints the build type it finds in the
+program's CMakeCache.txt and warns when it is not Release.
+
 Each build is timed as a whole process (start, build, exit): Ledgerly runs
 headless from a key script that drives Create > Index on the file set made
 by make_fileset.py; sqlite3 runs one CREATE INDEX statement on a database
@@ -62,6 +73,19 @@ def check_index(path, field, records):
     return key_length, epb, blocks
 
 
+def build_type(program):
+    """CMAKE_BUILD_TYPE of the build directory holding the program, if known."""
+    cache = os.path.join(os.path.dirname(program), "CMakeCache.txt")
+    try:
+        with open(cache) as f:
+            for line in f:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    return line.split("=", 1)[1].strip() or "(none)"
+    except OSError:
+        pass
+    return "unknown"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "ledgerly"))
@@ -72,6 +96,10 @@ def main():
     if not os.access(program, os.X_OK):
         sys.exit("no program at %s (build it, or give --program)" % program)
     ensure_sqlite3()
+    kind_of_build = build_type(program)
+    print("program %s, build type %s" % (program, kind_of_build), flush=True)
+    if kind_of_build != "Release":
+        print("warning: not a Release build; see the top of this script", flush=True)
 
     work = tempfile.mkdtemp(prefix="ledgerly-bench-")
     try:

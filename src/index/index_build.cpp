@@ -27,6 +27,7 @@
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
 #include "index/index_state.h"
+#include "index/key_order.h"
 #include "index/keys.h"
 #include "index/sort.h"
 #include "platform/host.h"
@@ -385,6 +386,10 @@ struct RunMerge {
     size_t held = 0;
     size_t next = 0;
     bool done = false;  // no entry left
+    // key_order::text_head of the next entry (0 for numeric keys), or the
+    // highest head once the input is done, so that heads alone mostly
+    // decide the matches.
+    uint64_t head = 0;
   };
   std::vector<Input> inputs;
   std::vector<int> tree;  // tree[0] the winner, tree[1..k-1] the losers
@@ -401,10 +406,13 @@ struct RunMerge {
   // True when input i's next entry goes before input j's; a finished input
   // goes after every other.
   bool before(int i, int j) const {
-    const bool done_i = inputs[static_cast<size_t>(i)].done;
-    const bool done_j = inputs[static_cast<size_t>(j)].done;
-    if (done_i || done_j) return !done_i;
-    const int c = compare(front(i), front(j));
+    const Input& in_i = inputs[static_cast<size_t>(i)];
+    const Input& in_j = inputs[static_cast<size_t>(j)];
+    if (in_i.head != in_j.head) [[likely]] {
+      return in_i.head < in_j.head;
+    }
+    if (in_i.done || in_j.done) return !in_i.done;
+    const int c = key_order::compare(front(i), front(j), compare.key_length, compare.field_type);
     return c != 0 ? c < 0 : rank[static_cast<size_t>(i)] < rank[static_cast<size_t>(j)];
   }
   bool refill(Input& in) {
@@ -412,12 +420,20 @@ struct RunMerge {
     if (got < 0 || static_cast<size_t>(got) % entry_size != 0) {
       failed = true;
       in.done = true;
+      set_head(in);
       return false;
     }
     in.held = static_cast<size_t>(got) / entry_size;
     in.next = 0;
     in.done = in.held == 0;
+    set_head(in);
     return !in.done;
+  }
+  void set_head(Input& in) const {
+    in.head = in.done ? UINT64_MAX : 0;
+    if (!in.done && !key_order::is_numeric(compare.field_type) && compare.key_length > 0) {
+      in.head = key_order::text_head(in.buffer + in.next * entry_size, static_cast<size_t>(compare.key_length));
+    }
   }
 
   bool open(int first, int last, size_t size) {
@@ -466,11 +482,20 @@ struct RunMerge {
     if (in.done) return false;
     std::memcpy(target, front(w), entry_size);
     ++in.next;
-    if (in.next >= in.held) refill(in);
+    if (in.next >= in.held) {
+      refill(in);
+    } else {
+      set_head(in);
+    }
     // The run just taken from plays its way up again.
     const size_t count = inputs.size();
     for (size_t node = (count + static_cast<size_t>(w)) / 2; node >= 1; node /= 2) {
-      if (before(tree[node], w)) std::swap(tree[node], w);
+      // Selected arithmetically: which side wins cannot be predicted, and a
+      // mispredicted branch costs more than the masks.
+      const int held = tree[node];
+      const int held_wins = -static_cast<int>(before(held, w));  // all ones or zero
+      tree[node] = (w & held_wins) | (held & ~held_wins);
+      w = (held & held_wins) | (w & ~held_wins);
     }
     tree[0] = w;
     return !failed;

@@ -1,7 +1,6 @@
-// The order of index keys (compare_sort_keys), inline, so that the sort
-// and the merge of an index build, which compare keys hundreds of
-// thousands of times, have it compiled into their loops. keys.h is the
-// interface; this header holds the work.
+// The order of index keys (compare_sort_keys, see keys.h), inline, so that
+// the sort and the merge of an index build, which compare keys hundreds of
+// thousands of times, have it compiled into their loops.
 #pragma once
 
 #include <bit>
@@ -9,32 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "index/keys.h"
+
 namespace ldg {
-
-// Field type letters.
-constexpr char FIELD_TEXT = 'A';
-constexpr char FIELD_NUMERIC = 'N';
-constexpr char FIELD_CALCULATED = 'C';
-
-constexpr int NUMERIC_KEY_LENGTH = 8;  // a numeric key: one little-endian IEEE 754 double
-
-// The byte folding of key ordering: a-z count as A-Z, every other byte as
-// its unsigned value (0xFF is 255, the highest).
-constexpr uint8_t fold_key_byte(uint8_t byte) {
-  return (byte >= 'a' && byte <= 'z') ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
-}
-
-// The 8-byte key of a numeric index, encoded and decoded only here.
-inline void encode_number_key(double value, uint8_t* key) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  for (int i = 0; i < NUMERIC_KEY_LENGTH; ++i) key[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-inline double decode_number_key(const uint8_t* key) {
-  uint64_t bits = 0;
-  for (int i = 0; i < NUMERIC_KEY_LENGTH; ++i) bits |= static_cast<uint64_t>(key[i]) << (8 * i);
-  return std::bit_cast<double>(bits);
-}
 
 namespace key_order {
 
@@ -120,6 +96,25 @@ inline int compare_text(const uint8_t* a, const uint8_t* b, size_t key_length) {
     if (x == 0) return 0;
   }
   return 0;
+}
+
+// The first eight bytes of a text key as a number in the key order: folded,
+// the first byte highest, every byte after the first NUL cleared. Where the
+// heads of two keys differ, they order the keys as compare_text does; where
+// they agree, only compare_text can tell. A merge computes each key's head
+// once and mostly compares heads.
+inline uint64_t text_head(const uint8_t* key, size_t key_length) {
+  uint64_t word = 0;
+  if (key_length >= 8) {
+    word = fold_word(load_word(key));
+  } else {
+    for (size_t i = 0; i < key_length; ++i) word |= static_cast<uint64_t>(FOLD_TABLE.folded[key[i]]) << (8 * i);
+  }
+  const uint64_t zero = zero_bytes(word) & (zero_bytes(word) ^ (zero_bytes(word) - 1));  // the lowest only
+  if (zero != 0) word &= (zero << 1) - 1;  // up to the NUL's own byte (all when it is the last)
+  uint64_t head = 0;
+  for (int i = 0; i < 8; ++i) head = (head << 8) | ((word >> (8 * i)) & 0xFF);
+  return head;
 }
 
 // The numeric order: the stored doubles, -1, 0 or 1.
