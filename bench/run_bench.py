@@ -6,14 +6,12 @@ of the sqlite3 command-line tool, on the same 32766 rows.
 
 Measure a Release build (the figures in docs/benchmarks.md are of one):
 
-    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-          -DCMAKE_CXX_FLAGS=-Wno-restrict -DLEDGERLY_TESTS=OFF
+    cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DLEDGERLY_TESTS=OFF
     cmake --build build-release --target ledgerly
     python3 bench/run_bench.py --program build-release/ledgerly
 
-(-Wno-restrict: GCC 12 at -O3 warns wrongly inside std::string, and
-warnings are errors.) The script prints the build type it finds in the
-program's CMakeCache.txt and warns when it is not Release.
+The script prints the build type it finds in the program's CMakeCache.txt
+and warns when it is not Release.
 
 Each build is timed as a whole process (start, build, exit): Ledgerly runs
 headless from a key script that drives Create > Index on the file set made
