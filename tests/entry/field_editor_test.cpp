@@ -40,14 +40,14 @@ constexpr int SHOWN = 7;    // C 0: stores nothing
 
 constexpr uint8_t SEP = 0xC4;
 
-struct Spec {
+struct FieldShape {
   const char* name;
   char type;
   int data_row, data_col, length;
   const char* text;
 };
 
-const Spec FORM[] = {
+const FieldShape FORM[] = {
     {"NAME", 'A', 3, 6, 10, ""},
     {"QTY", 'N', 4, 6, 5, ":1..12;month"},
     {"ANSWER", 'A', 5, 6, 3, ":Yes,No"},
@@ -79,7 +79,7 @@ class FieldEditorTest : public ::testing::Test {
     reset_field_table();
     int offset = 2;
     int index = 1;
-    for (const Spec& s : FORM) {
+    for (const FieldShape& s : FORM) {
       FieldDef def;
       def.page = 1;
       def.set_name(s.name);
