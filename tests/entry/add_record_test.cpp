@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +16,6 @@
 #include "index/index_file.h"
 #include "index/index_state.h"
 #include "platform/fault_host.h"
-#include "platform/host.h"
-#include "platform/posix_host.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
 #include "shell/program.h"
@@ -28,19 +23,16 @@
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
+#include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
-#include "support/temp_dir.h"
 
 namespace ldg {
 namespace {
 
 constexpr int DELETED = 0x8000;  // the status word of a deleted record; + the next link
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 // An index file written byte by byte: the 18-byte header, the directory
 // block (block 0) and one data block with these entries in this order.
@@ -51,33 +43,14 @@ struct Ndx {
   std::vector<std::pair<std::string, int>> entries;  // key (NUL-padded), record number
   bool not_current = false;
 
-  std::string block(const std::vector<std::pair<std::string, int>>& items) const {
-    std::string out;
-    for (int i = 0; i < entries_per_block; ++i) {
-      std::string key;
-      int record = 0;
-      if (i < static_cast<int>(items.size())) {
-        key = items[static_cast<size_t>(i)].first;
-        record = items[static_cast<size_t>(i)].second;
-      }
-      key.resize(static_cast<size_t>(key_length), '\0');
-      out += key;
-      test::put16(out, record);
-    }
-    return out;
-  }
   std::string bytes() const {
-    std::string out = "CUST";
-    out.resize(8, '\0');
-    if (not_current) out[7] = '*';
-    test::put16(out, field);
-    test::put16(out, key_length);
-    test::put16(out, entries_per_block);
-    test::put16(out, 1);  // one data block
-    test::put16(out, static_cast<int>(entries.size()));
-    std::vector<std::pair<std::string, int>> directory;
-    if (!entries.empty()) directory.push_back({entries.back().first, 1});
-    return out + block(directory) + block(entries);
+    // The owner "CUST"; a '*' in its last byte marks the index not current.
+    std::string owner = "CUST";
+    owner.resize(8, '\0');
+    if (not_current) owner[7] = '*';
+    std::vector<test::NdxEntry> block;
+    for (const auto& [key, record] : entries) block.push_back({key, record});
+    return test::ndx_bytes(owner, field, key_length, entries_per_block, {block});
   }
 };
 
@@ -90,28 +63,15 @@ struct Rec {
 // loop holds it around Add. The default form: NAME (A 10), QTY (N 4),
 // PRICE (N 6), TOTAL (C 8, "[2]*[3]%2"), NOTE (A 6) on page 1; records of
 // 36 bytes. The index is on NAME, key length 10, 20 entries a block.
-class AddRecordTest : public ::testing::Test {
+class AddRecordTest : public test::FaultDriveTest {
  protected:
   void SetUp() override {
-    fresh_console();
-    program() = Program{};
-    program().data_drive = "C:";
+    test::reset_program_state();
     program().menu_state = MENU_ADD;
-    settings() = Settings{};
-    active_file() = ActiveFile{};
-    index_state() = IndexState{};
-    prompt_state() = PromptState{};
     main_menu() = MainMenu{};
     main_loop_state() = MainLoopState{};
-    form_state() = FormState{};
     formula_state() = FormulaState{};
     entry_state() = EntryState{};
-    dir.make_dir("c");
-    HostConfig config;
-    config.drives['C' - 'A'] = dir.file("c");
-    posix = std::make_unique<PosixHost>(config);
-    faults = std::make_unique<FaultHost>(*posix);
-    set_host(faults.get());
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
                    {"QTY", 'N', 4, 0, 4, 6, 4},
                    {"PRICE", 'N', 5, 0, 5, 6, 6},
@@ -120,30 +80,16 @@ class AddRecordTest : public ::testing::Test {
     give_buffers();
   }
 
+  // Every work buffer, sized as the default settings size them.
   static void give_buffers() {
-    const Settings& s = settings();
-    auto sized = [](size_t n) {
-      WorkBuffer buffer;
-      buffer.bytes.assign(n, 0);
-      return buffer;
-    };
-    WorkBuffers& b = work_buffers();
-    b.search_criteria = sized(2 * s.max_fields + 4);
-    b.name_list = sized(NAME_LIST_BYTES);
-    b.record_buffer = sized(static_cast<size_t>(s.max_record_size) + 2);
-    b.overlay = sized(OVERLAY_BYTES);
-    b.field_selection = sized(2 * s.max_fields + 4);
-    b.form_block = sized(form_block_bytes(s.max_fields));
-    b.file_ram = sized(4000);
-    b.index_ram = sized(8000);
-    b.table = WorkBuffer{};
-    b.report_form_buffer = WorkBuffer{};
+    test::size_work_buffers(4000, 8000);
+    work_buffers().table = WorkBuffer{};
+    work_buffers().report_form_buffer = WorkBuffer{};
   }
 
   void TearDown() override {
     faults->set_plan({});
     close_record_file();
-    set_host(nullptr);
     formula_state() = FormulaState{};
     entry_state() = EntryState{};
   }
@@ -159,35 +105,24 @@ class AddRecordTest : public ::testing::Test {
 
   // Writes and loads the set; `index` empty: no index file.
   bool load(const std::vector<Rec>& records, int first_deleted = 0, const std::string& index = "") {
-    test::write_fixture_scn(dir.file("c"), "CUST", form);
-    test::write_fixture_bytes(dir.file("c"), "CUST.fil", fil_bytes(records, first_deleted));
-    if (!index.empty()) test::write_fixture_bytes(dir.file("c"), "CUST.ndx", index);
-    ActiveFile& file = active_file();
-    file.base_name = file.screen_name = file.index_name = "CUST";
-    build_file_names();
+    test::FixtureFileSet set;
+    set.form = form;
+    set.fil = fil_bytes(records, first_deleted);
+    if (!index.empty()) set.ndx = index;
     // A file whose deleted records are not reused says so at load.
     use_script(first_deleted == DELETED_NOT_FILLED ? " " : "");
-    const bool loaded = load_file_set();
-    faults->reset();
-    return loaded && open_record_file();
+    return test::load_fixture_set_open(dir(), set, *faults);
   }
 
-  std::string fil() const { return dir.read_file("c/CUST.fil"); }
-  std::string ndx() const { return dir.read_file("c/CUST.ndx"); }
+  std::string fil() const { return tmp.read_file("c/CUST.fil"); }
+  std::string ndx() const { return tmp.read_file("c/CUST.ndx"); }
 
   // What the main loop does after the command: record file closed, the
   // index directory and header written, the set loaded again.
   static void finish_command() { run_bookkeeping(); }
 
   void keys(const std::string& script) { backend = &use_script(script); }
-  std::string snap_row(size_t i, int row) const {
-    if (backend == nullptr || i >= backend->snapshots().size()) return "<no snapshot>";
-    std::istringstream in(backend->snapshots()[i]);
-    std::string line;
-    for (int k = 0; k <= row + 1 && std::getline(in, line); ++k) {
-    }
-    return trimmed(line);
-  }
+  std::string snap_row(size_t i, int row) const { return test::snapshot_line(backend, i, row); }
   bool some_snap_shows(int row, const std::string& text) const {
     for (size_t i = 0; backend != nullptr && i < backend->snapshots().size(); ++i)
       if (snap_row(i, row).find(text) != std::string::npos) return true;
@@ -200,9 +135,6 @@ class AddRecordTest : public ::testing::Test {
     faults->set_plan(plan);
   }
 
-  test::TempDir dir;
-  std::unique_ptr<PosixHost> posix;
-  std::unique_ptr<FaultHost> faults;
   test::FixtureForm form;
   HeadlessBackend* backend = nullptr;
 };

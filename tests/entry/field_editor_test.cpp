@@ -22,7 +22,8 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
-#include "support/fileset_fixture.h"
+#include "support/drive_session.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
@@ -63,19 +64,11 @@ const FieldShape FORM[] = {
 class FieldEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fresh_console();
-    program() = Program{};
+    test::reset_program_state();
     program().menu_state = MENU_ADD;
-    settings() = Settings{};
-    active_file() = ActiveFile{};
-    index_state() = IndexState{};
-    prompt_state() = PromptState{};
-    form_state() = FormState{};
     formula_state() = FormulaState{};
     entry_state() = EntryState{};
-    test::size_form_buffers(41);
-    work_buffers().index_ram.bytes.assign(2000, 0);
-    work_buffers().name_list.bytes.assign(NAME_LIST_BYTES, 0);
+    test::size_work_buffers(8000, 2000);
     reset_field_table();
     int offset = 2;
     int index = 1;
@@ -146,12 +139,7 @@ class FieldEditorTest : public ::testing::Test {
   int beeps() const { return backend->beeps(); }
 
   // Row `row` of snapshot i, and its cursor "R,C".
-  std::string snap_row(size_t i, int row) const {
-    std::istringstream in(backend->snapshots().at(i));
-    std::string line;
-    for (int k = 0; k <= row + 1; ++k) std::getline(in, line);
-    return line;
-  }
+  std::string snap_row(size_t i, int row) const { return test::snapshot_row(backend->snapshots().at(i), row); }
   std::string snap_cursor(size_t i) const {
     std::istringstream in(backend->snapshots().at(i));
     std::string line;

@@ -9,6 +9,7 @@
 #include "index/index_file.h"
 #include "index/index_test_env.h"
 #include "store/record_access.h"
+#include "support/le_bytes.h"
 
 namespace ldg {
 namespace {
@@ -391,15 +392,9 @@ class DeleteRecordTest : public MaintenanceTest {
 
   // Status word of record n and the chain head, as the file holds them.
   int status_on_disk(int n) const {
-    const std::string f = tmp.read_file("c/CUST.fil");
-    const size_t at = static_cast<size_t>(n) * test::RECORD_SIZE;
-    return static_cast<uint8_t>(f[at]) | (static_cast<uint8_t>(f[at + 1]) << 8);
+    return test::le16_at(tmp.read_file("c/CUST.fil"), static_cast<size_t>(n) * test::RECORD_SIZE);
   }
-  int head_on_disk() const { return static_cast<int16_t>(status_on_disk_at(4)); }
-  int status_on_disk_at(size_t at) const {
-    const std::string f = tmp.read_file("c/CUST.fil");
-    return static_cast<uint8_t>(f[at]) | (static_cast<uint8_t>(f[at + 1]) << 8);
-  }
+  int head_on_disk() const { return test::le16s_at(tmp.read_file("c/CUST.fil"), 4); }
 
   bool remove_record(int n, const std::string& name, bool update = true) {
     std::vector<uint8_t> rec = record(name);
