@@ -38,7 +38,7 @@ const std::map<std::string, KeyName>& key_names() {
     m["S-Tab"] = extended(SCAN_SHIFT_TAB);
     for (int n = 1; n <= 10; ++n) {
       m["F" + std::to_string(n)] = extended(SCAN_F1 + n - 1);
-      m["S-F" + std::to_string(n)] = extended(84 + n - 1);
+      m["S-F" + std::to_string(n)] = extended(SCAN_SHIFT_F1 + n - 1);
     }
     m["A-F1"] = extended(SCAN_ALT_F1);
     m["Up"] = extended(SCAN_UP);
@@ -54,14 +54,8 @@ const std::map<std::string, KeyName>& key_names() {
     m["C-Left"] = extended(SCAN_CTRL_LEFT);
     m["C-Right"] = extended(SCAN_CTRL_RIGHT);
     for (char c = 'a'; c <= 'z'; ++c) m[std::string("C-") + c] = plain(c - 'a' + 1);
-    // Alt with a letter gives the letter key's scan code (the PC keyboard's
-    // rows QWERTYUIOP, ASDFGHJKL, ZXCVBNM).
-    static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const int first_scan[] = {16, 30, 44};
-    for (int r = 0; r < 3; ++r)
-      for (int i = 0; rows[r][i] != 0; ++i) m[std::string("A-") + rows[r][i]] = extended(first_scan[r] + i);
-    for (int d = 1; d <= 9; ++d) m["A-" + std::to_string(d)] = extended(120 + d - 1);
-    m["A-0"] = extended(129);
+    for (char c = 'a'; c <= 'z'; ++c) m[std::string("A-") + c] = extended(ALT_LETTER_SCAN[c - 'a']);
+    for (int d = 0; d <= 9; ++d) m["A-" + std::to_string(d)] = extended(ALT_DIGIT_SCAN[d]);
     return m;
   }();
   return names;

@@ -10,22 +10,8 @@
 namespace ldg {
 namespace {
 
-// PC scan codes of the letters and digits, for their Alt combinations.
-constexpr uint8_t kAltLetterScan[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-};
-constexpr uint8_t kAltDigitScan[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};  // 0-9
 constexpr uint8_t kAltMinusScan = 130;
 constexpr uint8_t kAltEqualsScan = 131;
-
-// The PC numbers F1-F10 from 59 and gives each modifier its own run of
-// codes; xterm-style terminfo numbers the modified keys F13 upwards in runs
-// of 12: Shift F13-F24, Ctrl F25-F36, Alt F49-F60.
-constexpr uint8_t kScanF1 = 59;
-constexpr uint8_t kScanShiftF1 = 84;
-constexpr uint8_t kScanCtrlF1 = 94;
-constexpr uint8_t kScanAltF1 = 104;
 
 struct NamedKey {
   const char* name;
@@ -166,11 +152,14 @@ DecodedKey decode_function_key(int code, const char* name) {
     case KEY_SDC: return extended_key(83, true);
     default: break;
   }
+  // The PC numbers F1-F10 from 59 and gives each modifier its own run of
+  // codes; xterm-style terminfo numbers the modified keys F13 upwards in runs
+  // of 12: Shift F13-F24, Ctrl F25-F36, Alt F49-F60.
   const int f = function_number(code);
-  if (f >= 1 && f <= 10) return extended_key(static_cast<uint8_t>(kScanF1 + f - 1));
-  if (f >= 13 && f <= 22) return extended_key(static_cast<uint8_t>(kScanShiftF1 + f - 13), true);
-  if (f >= 25 && f <= 34) return extended_key(static_cast<uint8_t>(kScanCtrlF1 + f - 25));
-  if (f >= 49 && f <= 58) return extended_key(static_cast<uint8_t>(kScanAltF1 + f - 49));
+  if (f >= 1 && f <= 10) return extended_key(static_cast<uint8_t>(SCAN_F1 + f - 1));
+  if (f >= 13 && f <= 22) return extended_key(static_cast<uint8_t>(SCAN_SHIFT_F1 + f - 13), true);
+  if (f >= 25 && f <= 34) return extended_key(static_cast<uint8_t>(SCAN_CTRL_F1 + f - 25));
+  if (f >= 49 && f <= 58) return extended_key(static_cast<uint8_t>(SCAN_ALT_F1 + f - 49));
   if (name != nullptr) {
     for (const NamedKey& n : kNamedKeys) {
       if (std::strcmp(n.name, name) != 0) continue;
@@ -194,10 +183,10 @@ bool combines_with_alt(const TermKey& key) {
 
 DecodedKey decode_key(const TermKey& key, bool alt) {
   if (alt && combines_with_alt(key)) {
-    if (key.function_key) return extended_key(static_cast<uint8_t>(kScanAltF1 + function_number(key.value) - 1));
+    if (key.function_key) return extended_key(static_cast<uint8_t>(SCAN_ALT_F1 + function_number(key.value) - 1));
     const int letter = letter_index(key.value);
-    if (letter >= 0) return extended_key(kAltLetterScan[letter]);
-    if (key.value >= '0' && key.value <= '9') return extended_key(kAltDigitScan[key.value - '0']);
+    if (letter >= 0) return extended_key(ALT_LETTER_SCAN[letter]);
+    if (key.value >= '0' && key.value <= '9') return extended_key(ALT_DIGIT_SCAN[key.value - '0']);
     return extended_key(key.value == '-' ? kAltMinusScan : kAltEqualsScan);
   }
   return key.function_key ? decode_function_key(key.value, key.name) : decode_character(key.value);

@@ -53,6 +53,16 @@ constexpr int SCAN_ALT_H = 35;
 constexpr int SCAN_ALT_C = 46;
 constexpr int SCAN_ALT_V = 47;
 constexpr int SCAN_ALT_F1 = 104;
+constexpr int SCAN_SHIFT_F1 = 84;  // Shift-F1 .. Shift-F10: 84-93
+constexpr int SCAN_CTRL_F1 = 94;   // Ctrl-F1 .. Ctrl-F10: 94-103
+
+// Scan codes of the Alt combinations of a letter ('a'-'z' or 'A'-'Z') and of
+// a digit (0-9), as the PC keyboard gives them; both key sources use these.
+constexpr uint8_t ALT_LETTER_SCAN[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
+};
+constexpr uint8_t ALT_DIGIT_SCAN[10] = {129, 120, 121, 122, 123, 124, 125, 126, 127, 128};  // 0-9
 
 // Attributes, each kept as a word: attribute in the high byte, 0 in the low
 // byte, so that adding a character code gives the cell value.
