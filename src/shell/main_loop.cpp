@@ -162,10 +162,9 @@ void run_bookkeeping() {
     load_file_set();
     file.reload = false;
   }
-  Settings& s = settings();
-  if (s.undelete_count != 0 && !file.deleted_not_filled) {
+  if (file.undelete_count != 0 && !file.deleted_not_filled) {
     establish_deleted_chain();
-    s.undelete_count = 0;
+    file.undelete_count = 0;
   }
 }
 

@@ -327,13 +327,13 @@ void load_settings() {
   prompt_state().tab_width = 8;
   s.calc_display_width = 12;
   if (!p.memory_reserve_given || p.memory_reserve == 0) p.memory_reserve = 5000;
-  s.undelete_count = 0;
+  active_file().undelete_count = 0;
   console().out_row = 0;
   console().out_col = 0;
   console().extended_key = false;
   s.calc_blank_is_zero = false;
   prompt_state().input_cancelled = false;
-  s.single_record_mode = false;
+  active_file().single_record_mode = false;
   active_file().record_file_open = false;
   active_file().reload = false;
   form_state().form_page = 0;

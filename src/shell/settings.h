@@ -60,10 +60,6 @@ struct Settings {
   uint32_t program_ram_total = 0;   // both windows when the program sized them, else 0
   uint16_t table_size = 0;          // entries of the table in use (0: no table)
   uint16_t report_form_size = 0;    // usable bytes of report_form_buffer (0: none)
-  // Record form view and edit: records undeleted out of chain order, and
-  // the one-record mode. They move to that subsystem's state when it exists.
-  int undelete_count = 0;
-  bool single_record_mode = false;
 
   // False until the first load has finished: the start-up messages have
   // their own places on the title screen.

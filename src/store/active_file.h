@@ -49,6 +49,13 @@ struct ActiveFile {
   bool window_backwards = false;
   int window_direction = 0;    // direction of the last refill: 1 forwards, -1 backwards, 0 none
   size_t spare_offset = 0;     // where spare_record_area() starts in the file RAM window
+
+  // While set, a read brings only the requested record into the record
+  // buffer and leaves the window alone (View/Edit by record number).
+  bool single_record_mode = false;
+  // Records undeleted out of chain order during the command; the main loop
+  // rebuilds the chain after it when this is not 0.
+  int undelete_count = 0;
 };
 
 ActiveFile& active_file();

@@ -128,7 +128,7 @@ void establish_deleted_chain() {
   // Without a loaded record file there is no chain to rebuild, and the main
   // loop may still ask after a load that failed.
   if (file.base_name.empty() || file.record_size < MIN_RECORD_SIZE) {
-    settings().undelete_count = 0;
+    active_file().undelete_count = 0;
     return;
   }
   if (file.deleted_not_filled) {
@@ -170,7 +170,7 @@ void establish_deleted_chain() {
     std::snprintf(text, sizeof text, "Deleted record count: %d", count);
     prompt_notice(text);
   }
-  settings().undelete_count = 0;
+  active_file().undelete_count = 0;
 }
 
 int count_deleted_chain() {
@@ -263,7 +263,7 @@ int undelete_all() {
   if (reuse && !head_cleared && recovered > 0) {
     // The old chain still names records that are live now; the main loop
     // rebuilds it after the command, before anything can be added.
-    settings().undelete_count += recovered;
+    active_file().undelete_count += recovered;
   }
 
   if (error) {

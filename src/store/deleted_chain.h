@@ -53,7 +53,7 @@ void toggle_fill_deleted();
 // Rebuilds the chain from the status words of all records, ignoring the old
 // links: every record that is not live is linked, highest number first. With
 // reuse off it only says "Autofill must be on for new chain". Clears
-// settings().undelete_count.
+// active_file().undelete_count.
 void establish_deleted_chain();
 
 // Walks the chain from the head, towards lower record numbers, and reports

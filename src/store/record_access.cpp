@@ -60,7 +60,7 @@ bool plan_read(unsigned n, ReadPlan& plan) {
   ActiveFile& file = active_file();
   const size_t size = file.record_size;
   WorkBuffer& single = work_buffers().record_buffer;
-  if (settings().single_record_mode && single.fits(0, size)) {
+  if (active_file().single_record_mode && single.fits(0, size)) {
     plan = ReadPlan{static_cast<long>(n), 1, single.data(), false};
     return true;
   }

@@ -492,18 +492,18 @@ TEST_F(MainLoopTest, BookkeepingClearsItsFlags) {
   program().operation_code = 31;
   index_state().index_touched = true;
   active_file().reload = true;
-  settings().undelete_count = 2;
+  active_file().undelete_count = 2;
   run_bookkeeping();
   EXPECT_EQ(program().operation_code, 0);
   EXPECT_FALSE(index_state().index_touched);
   EXPECT_FALSE(active_file().reload);
-  EXPECT_EQ(settings().undelete_count, 0);
+  EXPECT_EQ(active_file().undelete_count, 0);
 
   // With deleted records not reused the chain is left alone.
   active_file().deleted_not_filled = true;
-  settings().undelete_count = 2;
+  active_file().undelete_count = 2;
   run_bookkeeping();
-  EXPECT_EQ(settings().undelete_count, 2);
+  EXPECT_EQ(active_file().undelete_count, 2);
 }
 
 // The Select command's parts that need no record store.

@@ -377,8 +377,8 @@ TEST_F(SettingsTest, LoadResetsTheRunTimeValues) {
   s.header_update_count = 7;
   s.deferred_index_update = true;
   s.calc_display_width = 3;
-  s.undelete_count = 4;
-  s.single_record_mode = true;
+  active_file().undelete_count = 4;
+  active_file().single_record_mode = true;
   console().wrap_column = 78;
   console().out_row = 9;
   console().out_col = 9;
@@ -397,8 +397,8 @@ TEST_F(SettingsTest, LoadResetsTheRunTimeValues) {
   EXPECT_EQ(s.header_update_count, 20);
   EXPECT_FALSE(s.deferred_index_update);
   EXPECT_EQ(s.calc_display_width, 12);
-  EXPECT_EQ(s.undelete_count, 0);
-  EXPECT_FALSE(s.single_record_mode);
+  EXPECT_EQ(active_file().undelete_count, 0);
+  EXPECT_FALSE(active_file().single_record_mode);
   EXPECT_EQ(console().wrap_column, 38);
   EXPECT_FALSE(console().extended_key);
   EXPECT_EQ(prompt_state().tab_width, 8);

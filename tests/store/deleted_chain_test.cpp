@@ -273,12 +273,12 @@ TEST_F(ChainTest, RebuildIgnoresOldLinksAndRepairsDamagedWords) {
   // Record 3 links to a live record, 7 was deleted while reuse was off, 9
   // holds a word no program writes, and the head names record 3.
   ASSERT_TRUE(load(ten_records({{3, link_to(5)}, {7, UNCHAINED}, {9, 0x0001}}), 3));
-  settings().undelete_count = 4;
+  active_file().undelete_count = 4;
   keys("<snap> ");
   establish_deleted_chain();
 
   EXPECT_EQ(prompt_in(0), "Deleted record count: 3:");
-  EXPECT_EQ(settings().undelete_count, 0);
+  EXPECT_EQ(active_file().undelete_count, 0);
   EXPECT_EQ(active_file().first_deleted, 9);
   EXPECT_EQ(fil(), fil_bytes(ten_records({{3, link_to(0)}, {7, link_to(3)}, {9, link_to(7)}}), 9));
 }
@@ -294,20 +294,20 @@ TEST_F(ChainTest, RebuildWithoutDeletedRecordsEmptiesTheHead) {
 TEST_F(ChainTest, RebuildRefusesWhileReuseIsOff) {
   const auto records = ten_records({{3, UNCHAINED}});
   ASSERT_TRUE(load(records, -1));
-  settings().undelete_count = 2;
+  active_file().undelete_count = 2;
   keys("<snap> ");
   establish_deleted_chain();
   EXPECT_EQ(prompt_in(0), "Autofill must be on for new chain:");
   EXPECT_EQ(fil(), fil_bytes(records, -1));
-  EXPECT_EQ(settings().undelete_count, 2);
+  EXPECT_EQ(active_file().undelete_count, 2);
 }
 
 TEST_F(ChainTest, RebuildWithoutALoadedFileDoesNothing) {
   // The main loop asks after every command, also when no set could be loaded.
-  settings().undelete_count = 3;
+  active_file().undelete_count = 3;
   keys("");
   establish_deleted_chain();
-  EXPECT_EQ(settings().undelete_count, 0);
+  EXPECT_EQ(active_file().undelete_count, 0);
   EXPECT_FALSE(tmp.exists("c/CUST.fil"));
 }
 
@@ -522,7 +522,7 @@ TEST_F(ChainTest, UndeleteKeepsTheChoiceNotToReuse) {
   EXPECT_EQ(prompt_in(0), "Records recovered = 2:");
   EXPECT_TRUE(active_file().deleted_not_filled);
   EXPECT_EQ(fil(), fil_bytes(ten_records(), -1));
-  EXPECT_EQ(settings().undelete_count, 0);
+  EXPECT_EQ(active_file().undelete_count, 0);
 }
 
 TEST_F(ChainTest, UndeletePutsTheKeysBackIntoACurrentIndex) {
@@ -580,14 +580,14 @@ TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
   EXPECT_EQ(prompt_in(1), "Records recovered = 1:");
   EXPECT_EQ(disk_status(3), LIVE);
   EXPECT_EQ(disk_status(7), link_to(3));  // the old chain still names record 3
-  EXPECT_EQ(settings().undelete_count, 1);
+  EXPECT_EQ(active_file().undelete_count, 1);
 
   // The main loop's bookkeeping after the command rebuilds the chain.
   faults->set_plan({});
   keys("<snap> ");
   run_bookkeeping();
   EXPECT_EQ(prompt_in(0), "Deleted record count: 2:");
-  EXPECT_EQ(settings().undelete_count, 0);
+  EXPECT_EQ(active_file().undelete_count, 0);
   EXPECT_EQ(fil(), fil_bytes(ten_records({{7, link_to(0)}, {9, link_to(7)}}), 9));
 }
 
@@ -601,7 +601,7 @@ TEST_F(ChainTest, UndeleteWhoseHeaderCannotBeWrittenHasTheChainRebuilt) {
   EXPECT_EQ(message_in(0), "Problem loading or saving records:");
   EXPECT_EQ(prompt_in(1), "Records recovered = 2:");
   EXPECT_EQ(disk_head(), 7);
-  EXPECT_EQ(settings().undelete_count, 2);
+  EXPECT_EQ(active_file().undelete_count, 2);
 
   faults->set_plan({});
   keys(" ");

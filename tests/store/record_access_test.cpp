@@ -110,7 +110,7 @@ TEST_F(RecordAccess, ReloadReadsTheFileEvenInsideTheWindow) {
 
 TEST_F(RecordAccess, SingleRecordModeLeavesTheWindowAlone) {
   load(250);
-  settings().single_record_mode = true;
+  active_file().single_record_mode = true;
   const uint8_t* record = read_record(200);
   EXPECT_EQ(record, work_buffers().record_buffer.data());
   EXPECT_EQ(number_in(record), 200);
