@@ -68,6 +68,15 @@ std::string field_text(const std::vector<uint8_t>& image, const Criterion& c) {
   return text.substr(0, text.find('\0'));
 }
 
+// Whether the keys a criterion matches lie together in key order, so that
+// the index walk finds them all. Not for '*' and '@' in front (matches
+// anywhere, sounds-like), nor for a '?' anywhere: "s?ith" matches "SAITH"
+// and "SMITH" with other keys between them, and the walk stops after a
+// block without a match.
+bool follows_key_order(const std::string& text) {
+  return !text.empty() && text[0] != '*' && text[0] != '@' && text.find('?') == std::string::npos;
+}
+
 // "Match >= (1-%d): " until the answer lies in 1..count; 0 after Esc.
 int ask_required_matches(int count) {
   for (;;) {
@@ -109,9 +118,11 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
     uint8_t* record = read_found(n);
     if (record == nullptr) return IndexVisit::end_block;
     // An index that no longer follows the records may name deleted records
-    // or records whose field changed: those are not found.
+    // or records whose field changed: those are not found. The index
+    // field's own criterion is tested on the record as well, so that "*"
+    // with an upper limit or an OR criterion selects what the scan selects.
     if (!live(record, size)) return IndexVisit::next;
-    if (!no_criterion && !criterion_met(list[0], c, record, size)) return IndexVisit::next;
+    if (!criterion_met(list[0], c, record, size)) return IndexVisit::next;
     if (count_criteria_met(list, 1, c, record, size, false) != static_cast<int>(list.size()) - 1)
       return IndexVisit::next;
     ++found;
@@ -308,8 +319,10 @@ int run_search() {
     if (count > 0 && index_field > 0 && list[0].field == index_field && list[0].op != SEARCH_NE &&
         list[0].op != SEARCH_AND) {
       const std::string text = field_text(c.image1, list[0]);
+      const std::string second = field_text(c.image2, list[0]);
+      const bool two = list[0].op == SEARCH_BT || list[0].op == SEARCH_BE || list[0].op == SEARCH_OR;
       no_criterion = text == "*";
-      use_index = no_criterion || (text[0] != '*' && text[0] != '?' && text[0] != '@');
+      use_index = no_criterion || (follows_key_order(text) && (!two || second.empty() || follows_key_order(second)));
     }
 
     int required = count;
