@@ -64,6 +64,11 @@ IndexSearchStatus walk(const KeyForm& form, int op, const std::string& low, cons
     if (r >= blocks) break;
     if ((op == SEARCH_LT || op == SEARCH_LE) && form.test(directory.key(r), low, OP_GT)) go_on = false;
 
+    // Matches lie together in key order: after a block without one there
+    // are no more to come, so the walk ends one block after the last block
+    // with a match.
+    if (previous_matches == 0 && criterion) break;
+
     const int block_number = directory.record(r);
     ++r;
     ++result.blocks_read;
@@ -72,7 +77,6 @@ IndexSearchStatus walk(const KeyForm& form, int op, const std::string& low, cons
       show_error(PLACE_INDEX_SEARCH, "Index search error. ");
       return IndexSearchStatus::error;
     }
-    if (previous_matches == 0 && criterion) go_on = false;
 
     int matches = 0;
     for (int i = 0; i < block.entries && block.used(i); ++i) {
