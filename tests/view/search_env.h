@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "console/screen.h"
 #include "entry/record_view.h"
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
@@ -101,12 +102,15 @@ class SearchTest : public IndexTest {
 
   // Runs the search with `keys` for its questions (a key for "Records
   // found" is added); the records found, in the order they were found.
-  std::vector<unsigned> search(const std::string& keys = "") {
+  std::vector<unsigned> search(const std::string& keys = "", const std::string& after = "<Space><Space>") {
     found.clear();
-    use_script(keys + "<Space><Space>");
+    use_script(keys + after);
     run_search();
     return found;
   }
+
+  // The key script in use (the last use_script).
+  static HeadlessBackend& backend() { return static_cast<HeadlessBackend&>(console_backend()); }
 
   FakeSource source;
   std::vector<unsigned> found;
