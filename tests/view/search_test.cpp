@@ -299,5 +299,23 @@ TEST_F(ActionTest, MissedIndexUpdatesMarkTheIndexNotCurrent) {
   EXPECT_EQ(message_line(), "Records found = 1:");
 }
 
+
+// An index that does not follow the records: it still serves the search
+// (also when marked not current), but what it names is checked.
+TEST_F(SearchTest, IndexThatDisagreesWithTheRecordsFindsOnlyMatchingLiveRecords) {
+  source.records = {make("smith"), make("smith", "", "", 0x8000), make("jones"), make("smith")};
+  for (const bool current : {true, false}) {
+    const std::string owner = current ? std::string("CUST") : std::string("CUST\0\0\0*", 8);
+    write_index(test::text_index_bytes(test::NAME_SIZE, 10,
+                                       {{{"SMITH", 1}, {"SMITH", 2}, {"SMITH", 3}, {"SMITH", 4}, {"SMITH", 9}}},
+                                       owner));
+    ASSERT_TRUE(open_index());
+    EXPECT_EQ(index_not_current(), !current);
+    criterion(test::NAME_FIELD, "smith");
+    // Record 2 is deleted, 3 holds another name, 9 is past the end of the file.
+    EXPECT_EQ(search(), (std::vector<unsigned>{1, 4})) << (current ? "current" : "not current");
+  }
+}
+
 }  // namespace
 }  // namespace ldg
