@@ -159,11 +159,27 @@ bool scan_records(const std::vector<Criterion>& list, const SearchCriteria& c, i
   bool mark = false;
   const unsigned count = src.record_count();
   const size_t size = src.record_size();
+  const PreparedCriteria tests(list, 0, c);
+  // Records are taken a run at a time from the record window; an action
+  // may read other records, so after a find the next record is read anew.
+  uint8_t* run_start = nullptr;
+  unsigned run_first = 0;
+  unsigned run_length = 0;
   for (unsigned n = 1; n <= count; ++n) {
-    uint8_t* record = read_found(n);
+    uint8_t* record = nullptr;
+    if (run_start != nullptr && n - run_first < run_length) {
+      record = run_start + static_cast<size_t>(n - run_first) * size;
+    } else {
+      const bool reload = s.reload_next;
+      s.reload_next = false;
+      run_start = src.read_run(n, reload, run_length);
+      run_first = n;
+      record = run_start;
+    }
     if (record == nullptr) break;
-    if (live(record, size) && count_criteria_met(list, 0, c, record, size, s.partial_match) >= required) {
+    if (live(record, size) && tests.count_met(record, size, s.partial_match) >= required) {
       ++found;
+      run_start = nullptr;
       if (handle_found_record(n, record, found) == 0) return false;
     }
     if (n % SCAN_MARK_EVERY == 0) {
