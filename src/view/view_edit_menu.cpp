@@ -16,7 +16,9 @@ namespace {
 
 // "Screen form": criteria and search again and again until Esc.
 void view_with_screen_form() {
+  // A fresh selection: records go to the record form, read from the file.
   SelectionState& s = selection();
+  s = SelectionState{};
   s.table_mode = false;
   command_state().table_form_defined = false;
   // The record form's shared state lives for the whole command.
