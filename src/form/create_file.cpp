@@ -9,6 +9,8 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/designer.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
@@ -18,8 +20,6 @@
 #include "index/create_index.h"
 #include "index/index_file.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/password.h"

@@ -6,12 +6,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/overlay.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "core/settings.h"
 #include "form/field_table.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

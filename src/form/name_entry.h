@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/startup.h"  // BASE_NAME_MAX
+#include "core/file_name.h"  // BASE_NAME_MAX
 
 namespace ldg {
 

@@ -6,10 +6,10 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 
 namespace ldg {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/settings.h"
 #include "form/field_table.h"
-#include "index/index_state.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/prompts.h"
+#include "core/index_state.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "index/keys.h"
 #include "store/active_file.h"
 #include "store/deleted_chain.h"

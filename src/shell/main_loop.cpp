@@ -6,11 +6,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "form/form_state.h"
-#include "index/index_state.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 
@@ -33,7 +34,7 @@ void reset_pass_values() {
   commands.sum_count = 0;
   commands.avg_std = false;
   commands.design_kind[0] = 0;  // the report design held is dropped
-  main_menu().menu_drawn = false;
+  screen_overwritten();
 }
 
 // The header update count as the add loop uses it: at least 1, so that a

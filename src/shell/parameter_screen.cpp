@@ -6,9 +6,9 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 
 namespace ldg {

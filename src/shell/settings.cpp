@@ -7,11 +7,11 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "core/program.h"
 #include "form/form_state.h"
 #include "platform/host.h"
 #include "shell/autoload.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "store/active_file.h"
 
 namespace ldg {
@@ -181,16 +181,6 @@ void size_report_buffer(Settings& s) {
 }
 
 }  // namespace
-
-Settings& settings() {
-  static Settings state;
-  return state;
-}
-
-WorkBuffers& work_buffers() {
-  static WorkBuffers buffers;
-  return buffers;
-}
 
 std::string valid_drive_letters(const char* text) {
   std::string letters;

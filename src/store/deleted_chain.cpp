@@ -5,9 +5,9 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/settings.h"
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"

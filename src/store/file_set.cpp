@@ -7,12 +7,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 
 namespace ldg {
@@ -99,13 +99,6 @@ FileHeader window_header() {
 bool store_window_header(const FileHeader& header) {
   const FileHeaderBytes bytes = encode_file_header(header);
   return work_buffers().file_ram.write(FILE_HEADER_OFFSET, bytes.data(), bytes.size());
-}
-
-std::string build_file_name(const std::string& base_name, const char* extension) {
-  char name[FILE_NAME_MAX + 1];
-  std::snprintf(name, sizeof name, "%.2s%.8s%.4s", program().data_drive.c_str(), base_name.c_str(),
-                extension);
-  return name;
 }
 
 void build_file_names() {

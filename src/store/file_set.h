@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_name.h"  // build_file_name: every file of the set is named by it
 #include "store/password.h"
 
 namespace ldg {
@@ -20,8 +21,6 @@ constexpr size_t FILE_HEADER_BYTES = 14;
 // The smallest record size a record file may have: its header slot (the
 // place of record 0) must hold the whole header.
 constexpr uint16_t MIN_RECORD_SIZE = 14;
-// "%.2s%.8s%.4s": drive, base name, extension.
-constexpr size_t FILE_NAME_MAX = 14;
 // The most records any file may hold: record numbers are signed 16-bit
 // words, and the deleted-record chain links them in 15 bits.
 constexpr int RECORD_NUMBER_LIMIT = 32766;
@@ -47,9 +46,6 @@ FileHeader decode_file_header(const FileHeaderBytes& bytes);
 // does not fit).
 FileHeader window_header();
 bool store_window_header(const FileHeader& header);
-
-// "%.2s%.8s%.4s" from the data drive, a base name and an extension.
-std::string build_file_name(const std::string& base_name, const char* extension);
 
 // Builds the record, index, screen form and first overlay file names of the
 // active set from the data drive and its three base names.

@@ -6,11 +6,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/screen_marks.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "platform/host.h"
 #include "shell/main_menu.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 
@@ -271,7 +272,7 @@ void check_file_header() {
     }
   }
   file.damaged = false;
-  main_menu().menu_drawn = false;
+  screen_overwritten();
 }
 
 uint8_t* spare_record_area() {

@@ -8,11 +8,12 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "index/index_state.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "shell/commands.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/screen_lines.h"
@@ -175,7 +176,7 @@ TEST_F(MenuTest, SubItemsWrapBothWays) {
   for (const Case& c : cases) {
     main_menu().current_item = MENU_VIEW_EDIT;
     main_menu().current_sub = 1;
-    main_menu().menu_drawn = false;
+    screen_marks().menu_drawn = false;
     EXPECT_EQ(menu(c.keys), c.key) << c.keys;
   }
 }
@@ -242,7 +243,7 @@ TEST_F(MenuTest, SlashAndALetterJumpToAnOfferedItem) {
   EXPECT_EQ(main_menu().current_item, MENU_QUIT);
   EXPECT_EQ(backend->beeps(), 0);
   with_file();
-  main_menu().menu_drawn = false;
+  screen_marks().menu_drawn = false;
   EXPECT_EQ(menu("/R<Enter>"), '1');
   EXPECT_EQ(main_menu().current_item, MENU_REPORTS);
   EXPECT_EQ(row(3), "Transfer   Reports   Misc.   Quit");
@@ -292,7 +293,7 @@ TEST_F(MenuTest, LabelsThatDependOnWhatIsHeld) {
   // The narrow label keeps a narrow highlight.
   settings().report_form_size = 5494;
   select_main_item(MENU_REPORTS);
-  main_menu().menu_drawn = false;
+  screen_marks().menu_drawn = false;
   EXPECT_EQ(menu("<Down><Enter>"), '2');
   EXPECT_EQ(reverse_cells(6), "12-17");
   EXPECT_EQ(row(15), "Generate a form report");
@@ -332,12 +333,12 @@ TEST_F(MenuTest, CtrlDOnSelectAndCtrlV) {
 
 TEST_F(MenuTest, HelpAndParameterScreenAskForARedraw) {
   EXPECT_EQ(menu("?"), '?');
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_EQ(menu("<A-h>"), '?');
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   // "P" on Select with no file opens the parameter screen; Esc leaves it.
   EXPECT_EQ(menu("P<Esc>"), '?');
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_EQ(prompt_state().screen_title, "PARAMETER  FILE");
 }
 
@@ -585,11 +586,11 @@ TEST_F(SelectTest, EveryKeyResetsTheCommandValues) {
   for (const auto& c : cases) {
     command_state().output_mode = 1;
     command_state().table_form_defined = true;
-    main_menu().menu_drawn = true;
+    screen_marks().menu_drawn = true;
     select(c.keys, c.key);
     EXPECT_EQ(command_state().output_mode, 0);
     EXPECT_FALSE(command_state().table_form_defined);
-    EXPECT_FALSE(main_menu().menu_drawn);
+    EXPECT_FALSE(screen_marks().menu_drawn);
   }
 }
 

@@ -1,11 +1,11 @@
 #include "support/drive_session.h"
 
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/program.h"
 #include "form/form_state.h"
-#include "index/index_state.h"
 #include "platform/host.h"
 #include "shell/commands.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"

@@ -7,6 +7,8 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
@@ -15,7 +17,6 @@
 #include "platform/host.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -177,7 +178,7 @@ void toggle_debug() {
 void run_select_menu(int key) {
   command_state().output_mode = 0;
   command_state().table_form_defined = false;
-  main_menu().menu_drawn = false;
+  screen_overwritten();
   form_state().form_page = 0;
   switch (key) {
     case '1':
@@ -185,7 +186,7 @@ void run_select_menu(int key) {
       break;
     case '2':
       program().operation_code = 22;
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       show_parameter_screen();
       break;
     case '3':
