@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "core/settings.h"
 #include "form/field_table.h"
+#include "form/form_state.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
 #include "store/active_file.h"

@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/settings.h"
 #include "form/field_table.h"
+#include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
 #include "index/index_build.h"

@@ -8,6 +8,7 @@
 #include "console/screen.h"
 #include "core/program.h"
 #include "core/screen_marks.h"
+#include "form/form_state.h"
 #include "shell/commands.h"
 #include "shell/settings.h"
 

@@ -7,6 +7,7 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "core/program.h"
+#include "form/form_state.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
 #include "shell/settings.h"
