@@ -32,4 +32,8 @@ bool create_file();
 // (the caller discards the entry).
 bool define_field(int index);
 
+// The CREATE submenu, called with the sub-item character: a new file set,
+// an index of the active one, or the overlay of one of its pages.
+void run_create_menu(int key);
+
 }  // namespace ldg

@@ -7,7 +7,6 @@
 #include "form/form_state.h"
 #include "form/overlay_editor.h"
 #include "index/create_index.h"
-#include "shell/commands.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 

@@ -9,8 +9,9 @@
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "form/form_state.h"
-#include "shell/commands.h"
+#include "report/reports_menu.h"
 #include "shell/settings.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -203,7 +204,7 @@ int collect_sub_items(int item, SubItem (&out)[MAX_SUB_ITEMS]) {
       add("Table form", "Display selected records in table form");
       add("Un-delete", "Re-activate all deleted records");
       add("Recalculate", "Re-calculate all calculated fields");
-      add(command_state().table_form_defined ? "Clear *" : "Clear", "Reset the table form");
+      add(table_form_held() ? "Clear *" : "Clear", "Reset the table form");
       add("Del end spcs", "Delete trailing spaces");
       break;
     case MENU_TRANSFER:
@@ -216,7 +217,7 @@ int collect_sub_items(int item, SubItem (&out)[MAX_SUB_ITEMS]) {
       add("Line", "Generate a list report");
       add(settings().report_form_size > 0 ? "Form  " : "----", "Generate a form report");
       add("Structure", "List field information");
-      add(command_state().design_kind[0] != 0 ? "Clear *" : "Clear", "Reset the report form");
+      add(report_design_held() ? "Clear *" : "Clear", "Reset the report form");
       break;
     case MENU_MISC:
       add("RAM Usage", "Show RAM usage, index and table length");

@@ -20,6 +20,8 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "transfer/transfer_menu.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -176,8 +178,8 @@ void toggle_debug() {
 }  // namespace
 
 void run_select_menu(int key) {
-  command_state().output_mode = 0;
-  command_state().table_form_defined = false;
+  transfer_state().output_mode = OUTPUT_TO_SCREEN;
+  view_state().table_form_defined = false;
   screen_overwritten();
   form_state().form_page = 0;
   switch (key) {

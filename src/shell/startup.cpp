@@ -11,10 +11,10 @@
 #include "core/file_name.h"
 #include "core/program.h"
 #include "platform/host.h"
-#include "shell/commands.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "store/file_set.h"
 
 #ifndef LEDGERLY_VERSION
 #define LEDGERLY_VERSION "unknown"

@@ -12,6 +12,7 @@
 #include "console/prompts.h"
 #include "core/index_state.h"
 #include "core/program.h"
+#include "core/screen_marks.h"
 #include "entry/field_editor.h"
 #include "entry/formula.h"
 #include "form/form_state.h"
@@ -69,6 +70,7 @@ class AddRecordTest : public test::FaultDriveTest {
     test::reset_program_state();
     program().menu_state = MENU_ADD;
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     formula_state() = FormulaState{};
     entry_state() = EntryState{};

@@ -29,6 +29,7 @@
 #include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -51,6 +52,7 @@ class RecalcTest : public test::FaultDriveTest {
   void SetUp() override {
     test::reset_program_state();
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     formula_state() = FormulaState{};
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},

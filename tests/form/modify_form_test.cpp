@@ -47,6 +47,7 @@ class ModifyFormTest : public ::testing::Test {
   void SetUp() override {
     test::begin_form_test(MENU_MISC);
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     active_file().index_name = "CUST";
     build_file_names();
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10, 1, false, "Surname"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "form/create_file.h"
 #include "index/build_fixture.h"
 #include "index/index_build.h"
 #include "index/index_file.h"

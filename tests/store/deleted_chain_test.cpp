@@ -33,6 +33,7 @@
 #include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -125,6 +126,7 @@ class ChainTest : public test::FaultDriveTest {
   void SetUp() override {
     test::reset_program_state();
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10}};
     give_buffers(4000);

@@ -13,6 +13,7 @@
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
 #include "store/active_file.h"
+#include "store/password_prompt.h"
 #include "store/select_fixture.h"
 
 namespace ldg {
