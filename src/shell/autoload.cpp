@@ -7,6 +7,7 @@
 
 #include "console/prompts.h"
 #include "core/program.h"
+#include "fileset/load_file_set.h"
 #include "platform/host.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"

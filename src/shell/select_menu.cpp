@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "core/program.h"
 #include "core/screen_marks.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"

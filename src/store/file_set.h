@@ -1,7 +1,6 @@
 // The file set of the active data file: its file names, the record file
-// header, loading the set (screen form, index, header and the first record
-// window) and checking it against the settings, the record file held open
-// around a command, and the block reader the loaders share.
+// header, the record file held open around a command, and the block reader
+// the loaders share. Loading a whole set is fileset/load_file_set.h.
 #pragma once
 
 #include <array>
@@ -56,11 +55,8 @@ void clear_file_set_names();
 // Clears the form block, index RAM, the file RAM window and the record
 // window, then the names.
 void clear_file_set();
-// Loads the active file set; true on success. Shows every message itself.
-bool load_file_set();
-// Checks the loaded set against the settings and the index; on a problem
-// shows "Bad:" and the problem, deselects the set and returns false.
-bool check_file_set();
+// Forgets the record window: no record counts as held in file RAM.
+void reset_record_window();
 
 // Reads `length` bytes at `offset` of a file into a buffer; the file is
 // opened and closed here. A short read of at least one byte is success; the
@@ -77,7 +73,7 @@ bool read_file_block(const std::string& file_name, WorkBuffer& buffer, size_t at
 // hold: (n / 2) x n - 2, never below 0 and never above RECORD_NUMBER_LIMIT, the largest
 // count a 16-bit signed record number allows (an index of more than 256
 // entries a block could track more keys than records can be numbered).
-// check_file_set puts it in active_file().max_records.
+// check_file_set (fileset/load_file_set.h) puts it in active_file().max_records.
 int max_records_for(int entries_per_block);
 
 // Opens the record file and keeps it open (true when it is open);

@@ -8,10 +8,7 @@
 #include "console/screen.h"
 #include "core/screen_marks.h"
 #include "core/settings.h"
-#include "form/field_table.h"
-#include "index/index_file.h"
 #include "platform/host.h"
-#include "shell/main_menu.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 
@@ -219,10 +216,6 @@ bool write_file_block(bool create, const std::string& file_name, const void* buf
   if (!h.close(handle) && ok) ok = show_error(31, " File write error.");
   restore_cursor();
   return ok;
-}
-
-bool write_new_file_set(int fields) {
-  return save_screen_form(fields) && write_index_file() && write_new_record_file();
 }
 
 bool write_new_record_file() {

@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "core/index_state.h"
 #include "core/program.h"
+#include "fileset/new_file_set.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/overlay.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/screen_marks.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "store/file_set.h"

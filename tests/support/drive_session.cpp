@@ -3,6 +3,7 @@
 #include "console/prompts.h"
 #include "core/index_state.h"
 #include "core/program.h"
+#include "fileset/load_file_set.h"
 #include "form/form_state.h"
 #include "platform/host.h"
 #include "shell/commands.h"

@@ -3,10 +3,10 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "core/program.h"
-#include "form/create_file.h"
+#include "fileset/create_index.h"
+#include "fileset/new_file_set.h"
 #include "form/form_state.h"
 #include "form/overlay_editor.h"
-#include "index/create_index.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 

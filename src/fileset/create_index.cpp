@@ -1,4 +1,4 @@
-#include "index/create_index.h"
+#include "fileset/create_index.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +12,7 @@
 #include "core/index_state.h"
 #include "core/program.h"
 #include "core/settings.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
