@@ -361,4 +361,16 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
   return remove_index_key(record_number, record);
 }
 
+int undelete_all() {
+  int missed = 0;
+  const int recovered = recover_deleted_records(
+      [](uint16_t record_number, const uint8_t* record) {
+        // Without a current index there is no key to restore and none is missed.
+        return !index_active() || index_not_current() || insert_index_key(record_number, record);
+      },
+      missed);
+  if (missed != 0) mark_index_not_current();
+  return recovered;
+}
+
 }  // namespace ldg

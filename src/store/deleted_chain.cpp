@@ -6,8 +6,6 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "core/settings.h"
-#include "index/index_file.h"
-#include "index/index_maintenance.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
@@ -219,7 +217,8 @@ int count_deleted_chain() {
   return count;
 }
 
-int undelete_all() {
+int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
+  missed_keys = 0;
   ActiveFile& file = active_file();
   clear_prompt_line();
   if (file.first_deleted == 0) {
@@ -247,9 +246,7 @@ int undelete_all() {
       break;
     }
     ++recovered;
-    if (index_active() && !index_not_current() &&
-        !insert_index_key(static_cast<uint16_t>(n), record))
-      ++missed_index;
+    if (!restore_key(static_cast<uint16_t>(n), record)) ++missed_index;
   }
 
   // With reuse off the head stays -1: recovering records does not undo the
@@ -273,7 +270,7 @@ int undelete_all() {
   char text[48];
   std::snprintf(text, sizeof text, "Records recovered = %d%s", recovered, missed_index != 0 ? " (Bad Index)" : "");
   prompt_notice(text);
-  if (missed_index != 0) mark_index_not_current();
+  missed_keys = missed_index;
   return recovered;
 }
 

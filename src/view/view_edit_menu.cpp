@@ -5,6 +5,7 @@
 
 #include "core/screen_marks.h"
 #include "entry/recalculate.h"
+#include "index/index_maintenance.h"
 #include "store/deleted_chain.h"
 
 namespace ldg {

@@ -16,6 +16,7 @@
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "index/index_file.h"
+#include "index/index_maintenance.h"
 #include "platform/fault_host.h"
 #include "platform/host.h"
 #include "platform/posix_host.h"
