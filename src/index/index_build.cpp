@@ -25,6 +25,7 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "core/index_state.h"
+#include "core/little_endian.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "index/index_file.h"
@@ -59,11 +60,6 @@ size_t window_area_bytes() {
   return std::min(wanted, index_ram().size() - at);
 }
 
-uint16_t read_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void put_word(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value & 0xFF);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 // The current mark of the active file: the upper-cased eighth character of
 // its name, NUL for shorter names.
@@ -116,7 +112,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
       result.failed = true;
       return result;
     }
-    if (read_word(record) == 0) {
+    if (read_u16le(record) == 0) {
       uint8_t* entry = area + result.count * entry_size;
       if (!make_index_key(record + layout.offset, layout.size, key_length, layout.type, entry)) {
         first_record = n;
@@ -124,7 +120,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
         result.failed = true;
         return result;
       }
-      put_word(entry + key_length, static_cast<uint16_t>(n));
+      write_u16le(entry + key_length, static_cast<uint16_t>(n));
       ++result.count;
     }
     ++n;

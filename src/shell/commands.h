@@ -1,5 +1,5 @@
 // The shell's own main-menu commands. The other commands are declared by
-// their subsystems (fileset/create_file.h, entry/add_record.h,
+// their subsystems (fileset/new_file_set.h, entry/add_record.h,
 // view/view_edit_menu.h, transfer/transfer_menu.h, report/reports_menu.h),
 // which the main loop includes itself.
 #pragma once

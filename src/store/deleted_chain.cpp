@@ -5,6 +5,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/little_endian.h"
 #include "core/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -15,14 +16,13 @@ namespace ldg {
 bool decode_status_word(const uint8_t* record, size_t size, StatusWord& word) {
   word = StatusWord::live_word();
   if (record == nullptr || size < 2) return false;
-  word.value = static_cast<uint16_t>(record[0] | (record[1] << 8));
+  word.value = read_u16le(record);
   return true;
 }
 
 bool encode_status_word(uint8_t* record, size_t size, StatusWord word) {
   if (record == nullptr || size < 2) return false;
-  record[0] = static_cast<uint8_t>(word.value & 0xFF);
-  record[1] = static_cast<uint8_t>(word.value >> 8);
+  write_u16le(record, word.value);
   return true;
 }
 

@@ -8,39 +8,27 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "core/index_state.h"
+#include "core/little_endian.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "platform/host.h"
 #include "store/active_file.h"
 
 namespace ldg {
-namespace {
-
-void put16(FileHeaderBytes& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t get16(const FileHeaderBytes& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-}  // namespace
-
 FileHeaderBytes encode_file_header(const FileHeader& header) {
   FileHeaderBytes bytes{};
-  put16(bytes, 0, header.record_size);
-  put16(bytes, 2, header.record_count);
-  put16(bytes, 4, static_cast<uint16_t>(header.first_deleted));
+  write_u16le(bytes.data() + 0, header.record_size);
+  write_u16le(bytes.data() + 2, header.record_count);
+  write_u16le(bytes.data() + 4, static_cast<uint16_t>(header.first_deleted));
   for (size_t i = 0; i < PASSWORD_MAX; ++i) bytes[6 + i] = header.password[i];
   return bytes;
 }
 
 FileHeader decode_file_header(const FileHeaderBytes& bytes) {
   FileHeader header;
-  header.record_size = get16(bytes, 0);
-  header.record_count = get16(bytes, 2);
-  header.first_deleted = static_cast<int16_t>(get16(bytes, 4));
+  header.record_size = read_u16le(bytes.data() + 0);
+  header.record_count = read_u16le(bytes.data() + 2);
+  header.first_deleted = static_cast<int16_t>(read_u16le(bytes.data() + 4));
   for (size_t i = 0; i < PASSWORD_MAX; ++i) header.password[i] = bytes[6 + i];
   return header;
 }
