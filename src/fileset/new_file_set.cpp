@@ -5,6 +5,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "fileset/create_index.h"
@@ -56,9 +57,7 @@ bool copy_existing_form(int& next) {
     host().change_directory(p.data_dir);
     return false;
   }
-  char form_name[FILE_NAME_MAX + 1];
-  std::snprintf(form_name, sizeof form_name, "%.2s%.8s%.4s", drive.c_str(), name.c_str(), ".scn");
-  file.screen_file_name = form_name;
+  file.screen_file_name = file_name_from(drive, name, ".scn");
   const bool loaded = load_screen_form(true);
   if (loaded) {
     FormHeader header = form_header();

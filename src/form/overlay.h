@@ -32,7 +32,7 @@ OverlayState& overlay_state();
 // Forgets every page's state (a file set is being selected).
 void reset_overlay_table();
 
-// "%.2s%.8s%.3s%c": data drive, screen base name, ".ov", page digit.
+// build_file_name of the screen base name and ".ov" with the page digit.
 std::string overlay_file_name(int page);
 
 // Probes pages 1 .. min(highest_page, 9) silently: records for each whether

@@ -7,6 +7,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "fileset/load_file_set.h"
@@ -64,7 +65,7 @@ void forget_overlays() {
 
 // A parameter file named after the file set, when there is one to read.
 std::string own_parameter_file(const std::string& base_name) {
-  const std::string name = program().data_drive + base_name + ".par";
+  const std::string name = build_file_name(base_name, ".par");
   std::FILE* file = host().open_text(name, "r");
   if (file == nullptr) return {};
   std::fclose(file);

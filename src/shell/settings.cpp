@@ -7,6 +7,7 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "core/file_name.h"
 #include "core/program.h"
 #include "form/form_state.h"
 #include "platform/host.h"
@@ -335,10 +336,7 @@ void load_settings() {
     file.screen_name = file.base_name;
     file.index_name = file.base_name;
     if (p.parameter_file_name.empty()) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%.2s%.8s%.4s", p.data_drive.c_str(), file.base_name.c_str(),
-                    ".par");
-      p.parameter_file_name = name;
+      p.parameter_file_name = build_file_name(file.base_name, ".par");
     }
   } else {
     file.index_name.clear();
