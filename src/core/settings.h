@@ -21,10 +21,9 @@ constexpr uint16_t PROGRAM_SETS_RAM = 10;     // a RAM size below this: the prog
 constexpr size_t NAME_LIST_BYTES = 450;
 constexpr size_t OVERLAY_BYTES = 640;
 constexpr size_t REPORT_FORM_BYTES = 5496;    // 67 lines of 82 characters plus 2
-// Where the headers sit in the two RAM windows.
+// Where the record file header sits in the file RAM window (the index
+// header's place in index RAM is in index/index_file.h).
 constexpr size_t FILE_HEADER_OFFSET = 0;
-constexpr size_t INDEX_HEADER_OFFSET = 0;
-constexpr size_t INDEX_BLOCK_OFFSET = 18;
 
 struct Settings {
   // The nineteen values of the parameter file, in file order (the

@@ -622,7 +622,7 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
 
 int entries_per_block_for(int max_records, int previous) {
   for (int n = MIN_ENTRIES_PER_BLOCK; n <= MAX_ENTRIES_PER_BLOCK; n += 2) {
-    if (static_cast<long>(n) * (n / 2) - 2 >= max_records) return n;
+    if (index_capacity(n) >= max_records) return n;
   }
   return previous;
 }

@@ -389,4 +389,14 @@ bool open_index() {
   return false;
 }
 
+long index_capacity(int entries_per_block) {
+  const long n = entries_per_block;
+  return (n / 2) * n - 2;
+}
+
+int max_records_for(int entries_per_block) {
+  if (entries_per_block < 2) return 0;  // only a nonsense header gives these
+  return static_cast<int>(std::clamp(index_capacity(entries_per_block), 0L, static_cast<long>(RECORD_NUMBER_LIMIT)));
+}
+
 }  // namespace ldg

@@ -96,13 +96,6 @@ void clear_file_set() {
   clear_file_set_names();
 }
 
-int max_records_for(int entries_per_block) {
-  const long n = entries_per_block;
-  if (n < 2) return 0;  // only a nonsense header gives these
-  const long records = (n / 2) * n - 2;
-  return static_cast<int>(std::clamp(records, 0L, static_cast<long>(RECORD_NUMBER_LIMIT)));
-}
-
 bool read_file_block(const std::string& file_name, void* buffer, size_t length, uint32_t offset,
                      size_t* bytes_read) {
   if (bytes_read != nullptr) *bytes_read = 0;

@@ -69,13 +69,6 @@ bool read_file_block(const std::string& file_name, void* buffer, size_t length, 
 bool read_file_block(const std::string& file_name, WorkBuffer& buffer, size_t at, size_t length,
                      uint32_t offset, size_t* bytes_read = nullptr);
 
-// The most records a file whose index has this many entries a block may
-// hold: (n / 2) x n - 2, never below 0 and never above RECORD_NUMBER_LIMIT, the largest
-// count a 16-bit signed record number allows (an index of more than 256
-// entries a block could track more keys than records can be numbered).
-// check_file_set (fileset/load_file_set.h) puts it in active_file().max_records.
-int max_records_for(int entries_per_block);
-
 // Opens the record file and keeps it open (true when it is open);
 // "Can't open record file. " on failure.
 bool open_record_file();
