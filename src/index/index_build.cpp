@@ -32,6 +32,7 @@
 #include "index/index_maintenance.h"
 #include "index/key_order.h"
 #include "index/keys.h"
+#include "index/scratch_lease.h"
 #include "index/sort.h"
 #include "platform/host.h"
 #include "store/active_file.h"
@@ -528,9 +529,7 @@ bool write_index_from_runs(int first, int last, size_t total, bool& index_writte
   const IndexBlock buffer = merge_block_buffer();
   if (!buffer) return false;
   // File RAM holds the block buffer from here on.
-  ActiveFile& file = active_file();
-  file.window_first = 1;
-  file.window_last = 0;
+  ScratchLease lease(SCRATCH_FILE_RAM);
   RunMerge merge;
   bool ok = merge.open(first, last, buffer.entry_size());
   if (ok) {
@@ -592,6 +591,8 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
   if (total == 0) return BuildEnd::no_entries;
 
   show_message("Merging files...");
+  // The merges overwrite the record window.
+  ScratchLease lease(SCRATCH_FILE_RAM);
   // Runs a..k are still to merge. Pairs are merged into new runs until the
   // rest can be merged in one pass straight into the index: each run then
   // needs its share of the window area, and file RAM the block buffer.
@@ -613,7 +614,7 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
   const bool written = live() == 1 ? write_index_from_run(k, total, index_written)
                                    : write_index_from_runs(a, k, total, index_written);
   // The merge used file RAM: the window is read again from record 1.
-  read_record(1, true);
+  lease.release();
   if (!written) return BuildEnd::failed;
   return BuildEnd::done;
 }
@@ -673,9 +674,7 @@ bool merge_runs(int first_run, int output_run, size_t entry_size) {
     return false;
   }
   // The record window's bytes are overwritten from here on.
-  ActiveFile& file = active_file();
-  file.window_first = 1;
-  file.window_last = 0;
+  ScratchLease lease(SCRATCH_FILE_RAM);
 
   const std::string name_a = run_file_name(first_run);
   const std::string name_b = run_file_name(first_run + 1);
