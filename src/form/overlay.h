@@ -3,7 +3,7 @@
 // the fields. This is the reading and drawing side; the overlay editor
 // builds on it.
 //
-// The OverlayImage is held in the overlay work buffer (shell/settings.h):
+// The OverlayImage is held in the overlay work buffer (core/settings.h):
 // rows 0..10 (screen rows 3..13) of OVERLAY_ROW_BYTES each, a row's
 // characters up to its NUL (columns 0..39; bytes 40 and 41 NUL), then
 // filler. A blank in a row is transparent when drawn.
