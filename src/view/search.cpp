@@ -18,7 +18,6 @@
 #include "index/index_maintenance.h"
 #include "index/index_search.h"
 #include "index/keys.h"
-#include "shell/commands.h"
 #include "store/active_file.h"
 #include "store/deleted_chain.h"
 #include "view/selection_outlets.h"
@@ -246,7 +245,9 @@ int collect_found_record(unsigned record_number, uint8_t*, int) {
 }
 
 int export_found_record(unsigned record_number, uint8_t* record, int) {
-  return export_record(record_number, record) ? 1 : 0;
+  const SelectionOutlets& outlets = selection_outlets();
+  if (!outlets.export_record) return 1;
+  return outlets.export_record(record_number, record) ? 1 : 0;
 }
 
 int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
@@ -270,7 +271,7 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
   }
   if (!s.display_records) return 1;
   if (s.action) return s.action(record_number, record, ordinal);
-  if (command_state().output_mode != 0) return export_found_record(record_number, record, ordinal);
+  if (s.output_mode != 0) return export_found_record(record_number, record, ordinal);
   if (s.table_mode) return collect_found_record(record_number, record, ordinal);
   return show_found_record(record_number, record, ordinal);
 }
@@ -290,7 +291,7 @@ int finish_search(int count) {
   SelectionState& s = selection();
   RecordViewState& view = record_view_state();
   if (s.merge_mode) return 0;
-  if (count > 0) print_search_statistics();
+  if (count > 0 && selection_outlets().print_statistics) selection_outlets().print_statistics();
   if (s.table_mode) {
     const int listed = table_list_count();
     if (listed > 0) show_table(0, std::min(listed, TABLE_FINAL_ROWS), listed);
@@ -304,14 +305,14 @@ int finish_search(int count) {
     beep();
     mark_index_not_current();
   }
-  if (command_state().output_mode != 0) {
+  if (s.output_mode != 0) {
     set_cursor(14, 0);
     clear_to_eol();
   }
   char found[32];
   std::snprintf(found, sizeof found, "Records found = %d", count);
   show_message(found);
-  if (command_state().output_mode != 2) wait_message_key();
+  if (s.output_mode != 2) wait_message_key();
   view.skip_index_on_delete = false;
   view.delete_all_selected = false;
   view.batch_field = 0;

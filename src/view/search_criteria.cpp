@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "index/keys.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace ldg {
 

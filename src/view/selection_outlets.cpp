@@ -1,14 +1,14 @@
-// Stand-ins until the table view, transfer and reports arrive; each of
-// those removes its definition from here when it brings the real one.
 #include "view/selection_outlets.h"
 
 namespace ldg {
 
-// Nothing is shown, so nothing stops the collection: the list starts again.
+// Stand-in until the table view arrives: nothing is shown, so nothing
+// stops the collection, and the list starts again.
 int show_table(int, int, int) { return 1; }
 
-bool export_record(unsigned, const uint8_t*) { return true; }
-
-void print_search_statistics() {}
+SelectionOutlets& selection_outlets() {
+  static SelectionOutlets outlets;
+  return outlets;
+}
 
 }  // namespace ldg

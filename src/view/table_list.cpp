@@ -1,6 +1,6 @@
 #include "view/table_list.h"
 
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace ldg {
 namespace {

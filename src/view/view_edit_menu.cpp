@@ -1,11 +1,12 @@
 // The View/Edit command: "Screen form", "Un-delete", "Recalculate" and
 // "Del end spcs" so far; "Table form" and "Clear" arrive with the table
 // form view.
+#include "view/view_edit_menu.h"
+
+#include "core/screen_marks.h"
 #include "entry/recalculate.h"
 #include "entry/record_view.h"
-#include "shell/commands.h"
-#include "shell/main_menu.h"
-#include "store/active_file.h"
+#include "index/index_maintenance.h"
 #include "store/deleted_chain.h"
 #include "view/search.h"
 #include "view/table_list.h"
@@ -20,7 +21,7 @@ void view_with_screen_form() {
   SelectionState& s = selection();
   s = SelectionState{};
   s.table_mode = false;
-  command_state().table_form_defined = false;
+  view_state().table_form_defined = false;
   // The record form's shared state lives for the whole command.
   RecordViewState& view = record_view_state();
   const int tab_step = view.tab_step;
@@ -32,26 +33,33 @@ void view_with_screen_form() {
 
 }  // namespace
 
+ViewState& view_state() {
+  static ViewState state;
+  return state;
+}
+
+bool table_form_held() { return view_state().table_form_defined; }
+
 void run_view_edit_menu(int key) {
   table_list_clear();
   switch (key) {
     case '1':
       view_with_screen_form();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '3':
       undelete_all();
       // The prompt line was used for the recovery's messages: the menu
       // must draw its status line again.
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '4':
       recalculate_all();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '6':
       delete_trailing_spaces();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     default:
       break;

@@ -9,7 +9,7 @@
 #include "console/headless.h"
 #include "entry/record_view.h"
 #include "form/field_table.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "support/drive_session.h"
 #include "support/fileset_fixture.h"

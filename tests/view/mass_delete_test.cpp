@@ -11,7 +11,7 @@
 #include "console/headless.h"
 #include "entry/record_view.h"
 #include "index/index_file.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "support/drive_session.h"
 #include "support/fileset_fixture.h"

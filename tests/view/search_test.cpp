@@ -9,7 +9,7 @@
 
 #include "entry/search_flags.h"
 #include "index/keys.h"
-#include "shell/commands.h"
+#include "view/selection_outlets.h"
 #include "view/search_env.h"
 
 namespace ldg {
@@ -257,10 +257,27 @@ TEST_F(ActionTest, IndexSearchDeletesWithoutIndexUpdates) {
 
 TEST_F(ActionTest, ExportAndTableTakeTheirTurnsBeforeTheForm) {
   criterion(test::NAME_FIELD, "smith");
-  command_state().output_mode = 1;
-  search();
-  command_state().output_mode = 0;
-  EXPECT_TRUE(calls.empty());  // exported, not shown
+  selection().output_mode = 1;
+  selection_outlets().export_record = [](unsigned n, const uint8_t*) {
+    calls.push_back("export " + std::to_string(n));
+    return n != 4;  // stops the search after record 4
+  };
+  selection_outlets().print_statistics = [] { calls.push_back("statistics"); };
+  // A report to the printer: no key wait after the summary.
+  selection().output_mode = 2;
+  use_script("");
+  run_search();
+  EXPECT_EQ(calls, (std::vector<std::string>{"export 1", "export 4"}));
+  calls.clear();
+  criterion(test::NAME_FIELD, "smith");
+  criterion(test::AMOUNT_FIELD, "10");
+  run_search();
+  EXPECT_EQ(calls, (std::vector<std::string>{"export 1", "statistics"}));
+  EXPECT_EQ(message_line(), "Records found = 1");
+  selection().output_mode = 0;
+  selection_outlets() = SelectionOutlets{};
+  calls.clear();
+  criterion(test::AMOUNT_FIELD, "");
   selection().table_mode = true;
   search();
   selection().table_mode = false;
