@@ -123,9 +123,11 @@ bool prefix_pattern(const Test& t, std::string& prefix) {
   return true;
 }
 
-bool has_prefix(const char* value, const std::string& prefix) {
-  for (size_t k = 0; k < prefix.size(); ++k)
-    if (fold_key_byte(static_cast<uint8_t>(value[k])) != static_cast<uint8_t>(prefix[k])) return false;
+inline bool has_prefix(const char* value, const std::string& prefix) {
+  const char* p = prefix.data();
+  const size_t n = prefix.size();
+  for (size_t k = 0; k < n; ++k)
+    if (fold_key_byte(static_cast<uint8_t>(value[k])) != static_cast<uint8_t>(p[k])) return false;
   return true;
 }
 
@@ -156,9 +158,13 @@ PreparedCriteria::PreparedCriteria(const std::vector<Criterion>& list, size_t fr
 
 int PreparedCriteria::count_met(const uint8_t* record, size_t record_size, bool all) const {
   int met = 0;
+  if (record == nullptr) return 0;
   for (const Test& t : tests_) {
     bool ok = false;
-    if (record != nullptr && t.end >= 0 && static_cast<size_t>(t.end) <= record_size) {
+    if (t.prefix_only && t.op == SEARCH_EQ && static_cast<size_t>(t.end) <= record_size) {
+      // The usual case of a scan, kept short: most values differ at once.
+      ok = has_prefix(reinterpret_cast<const char*>(record + t.offset), t.prefix);
+    } else if (t.end >= 0 && static_cast<size_t>(t.end) <= record_size) {
       const char* v = reinterpret_cast<const char*>(record + t.offset);
       const bool first = t.prefix_only ? has_prefix(v, t.prefix) : compare_key(v, t.c1, t.first_code, t.size, t.type);
       switch (t.op) {
