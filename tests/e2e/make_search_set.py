@@ -8,7 +8,10 @@ Records 4 and 9 are deleted (chain 9 -> 4). The index has 10 entries a block
 (max records 48), filled with 3 entries a block, so keys run over several
 blocks.
 
-usage: make_search_set.py <directory> [--index NAME|AMOUNT] [--chain-head N]
+With --repeat N the twelve rows are written N times (records 4 and 9 stay
+the only deleted ones), for searches long enough to be interrupted.
+
+usage: make_search_set.py <directory> [--index NAME|AMOUNT] [--chain-head N] [--repeat N]
 """
 import os
 import struct
@@ -119,10 +122,12 @@ def main():
     directory, base = args[0], "CUST"
     index = args[args.index("--index") + 1] if "--index" in args else None
     head = int(args[args.index("--chain-head") + 1]) if "--chain-head" in args else 9
+    repeat = int(args[args.index("--repeat") + 1]) if "--repeat" in args else 1
+    rows = ROWS * repeat
     offs, end = offsets()
     size = end + end % 2
-    fil = bytearray(fixed(struct.pack("<HHh", size, len(ROWS), head), size))
-    for n, row in enumerate(ROWS, 1):
+    fil = bytearray(fixed(struct.pack("<HHh", size, len(rows), head), size))
+    for n, row in enumerate(rows, 1):
         record = bytearray(size)
         struct.pack_into("<H", record, 0, DELETED.get(n, 0))
         for i, value in enumerate(row):
@@ -135,7 +140,7 @@ def main():
         f.write(fil)
     if index:
         with open(os.path.join(directory, base + ".ndx"), "wb") as f:
-            f.write(index_bytes(base, index, ROWS))
+            f.write(index_bytes(base, index, rows))
 
 
 if __name__ == "__main__":
