@@ -35,12 +35,15 @@ OverlayState& overlay_state() {
 
 void reset_overlay_table() { overlay_state() = OverlayState{}; }
 
-std::string overlay_file_name(int page) {
+std::string overlay_file_name(const std::string& drive, const std::string& screen_base, int page) {
   char name[32];
   const char digit = valid_page(page) ? static_cast<char>('0' + page) : '0';
-  std::snprintf(name, sizeof name, "%.2s%.8s%.3s%c", program().data_drive.c_str(),
-                active_file().screen_name.c_str(), ".ov", digit);
+  std::snprintf(name, sizeof name, "%.2s%.8s%.3s%c", drive.c_str(), screen_base.c_str(), ".ov", digit);
   return name;
+}
+
+std::string overlay_file_name(int page) {
+  return overlay_file_name(program().data_drive, active_file().screen_name, page);
 }
 
 void probe_overlays(int highest_page) {

@@ -102,12 +102,10 @@ bool owner_matches(const IndexHeader& header) {
   return true;
 }
 
-// The directory of a freshly read index: the first block_count entries name
-// each data block exactly once and the rest are empty. An index without keys
-// may also have its single directory entry still empty.
-bool directory_is_sound(const IndexHeader& header) {
-  const IndexBlock directory = index_directory();
-  if (!directory) return false;
+}  // namespace
+
+bool index_directory_sound(const IndexHeader& header, const IndexBlock& directory) {
+  if (!directory || header.block_count < 0) return false;
   std::vector<bool> named(static_cast<size_t>(header.block_count) + 1, false);
   int used = 0;
   for (int i = 0; i < directory.entries; ++i) {
@@ -121,7 +119,18 @@ bool directory_is_sound(const IndexHeader& header) {
   return header.key_count == 0 && header.block_count == 1 && used == 0;
 }
 
-}  // namespace
+IndexHeaderFault index_header_fault(const IndexHeader& header, const IndexFieldLayout* field) {
+  if (field == nullptr || (field->type != 'A' && field->type != 'N')) return IndexHeaderFault::improper;
+  if (field->type == 'N' && header.key_length != 8) return IndexHeaderFault::old_numeric;
+  const int epb = header.entries_per_block;
+  if ((field->type == 'A' && (header.key_length < 1 || header.key_length > field->size)) ||
+      epb < MIN_ENTRIES_PER_BLOCK || epb > MAX_ENTRIES_PER_BLOCK || epb % 2 != 0 || header.block_count < 1 ||
+      header.block_count > epb || header.key_count < 0 ||
+      header.key_count > static_cast<long>(header.block_count) * epb) {
+    return IndexHeaderFault::improper;
+  }
+  return IndexHeaderFault::none;
+}
 
 void encode_index_header(const IndexHeader& header, uint8_t (&bytes)[INDEX_HEADER_SIZE]) {
   std::memcpy(bytes, header.owner, sizeof header.owner);
@@ -317,18 +326,16 @@ bool load_index() {
   if (got < INDEX_HEADER_SIZE || !owner_matches(header)) return refuse_index("Improper index");
 
   IndexFieldLayout field;
-  if (!index_field_layout(header.index_field, field) || (field.type != 'A' && field.type != 'N')) {
-    return refuse_index("Improper index");
+  const bool field_ok = index_field_layout(header.index_field, field);
+  switch (index_header_fault(header, field_ok ? &field : nullptr)) {
+    case IndexHeaderFault::none:
+      break;
+    case IndexHeaderFault::old_numeric:
+      return refuse_index("Old index - create a new one");
+    case IndexHeaderFault::improper:
+      return refuse_index("Improper index");
   }
-  if (field.type == 'N' && header.key_length != 8) return refuse_index("Old index - create a new one");
   const int epb = header.entries_per_block;
-  if ((field.type == 'A' && (header.key_length < 1 || header.key_length > field.size)) ||
-      epb < MIN_ENTRIES_PER_BLOCK || epb > MAX_ENTRIES_PER_BLOCK || epb % 2 != 0 || header.block_count < 1 ||
-      header.block_count > epb || header.key_count < 0 ||
-      header.key_count > static_cast<long>(header.block_count) * epb) {
-    return refuse_index("Improper index");
-  }
-
   const size_t block_size = static_cast<size_t>(header.key_length + 2) * static_cast<size_t>(epb);
   const size_t usable = buffer.size() - INDEX_HEADER_SIZE - RAM_RESERVE;
   if (usable / block_size < 3) return show_error(57, "Index RAM too small.");
@@ -363,7 +370,7 @@ bool load_index() {
     return read_ok ? refuse_index("Improper index") : false;
   }
   state.loaded = true;
-  if (!directory_is_sound(header)) {
+  if (!index_directory_sound(header, index_directory())) {
     state.loaded = false;
     forget_window();
     return refuse_index("Improper index");

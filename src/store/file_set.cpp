@@ -101,11 +101,14 @@ bool store_window_header(const FileHeader& header) {
   return work_buffers().file_ram.write(FILE_HEADER_OFFSET, bytes.data(), bytes.size());
 }
 
-std::string build_file_name(const std::string& base_name, const char* extension) {
+std::string build_file_name(const std::string& drive, const std::string& base_name, const char* extension) {
   char name[FILE_NAME_MAX + 1];
-  std::snprintf(name, sizeof name, "%.2s%.8s%.4s", program().data_drive.c_str(), base_name.c_str(),
-                extension);
+  std::snprintf(name, sizeof name, "%.2s%.8s%.4s", drive.c_str(), base_name.c_str(), extension);
   return name;
+}
+
+std::string build_file_name(const std::string& base_name, const char* extension) {
+  return build_file_name(program().data_drive, base_name, extension);
 }
 
 void build_file_names() {

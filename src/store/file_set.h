@@ -50,6 +50,8 @@ bool store_window_header(const FileHeader& header);
 
 // "%.2s%.8s%.4s" from the data drive, a base name and an extension.
 std::string build_file_name(const std::string& base_name, const char* extension);
+// The same on a given drive ("C:").
+std::string build_file_name(const std::string& drive, const std::string& base_name, const char* extension);
 
 // Builds the record, index, screen form and first overlay file names of the
 // active set from the data drive and its three base names.
