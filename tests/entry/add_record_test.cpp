@@ -538,8 +538,14 @@ TEST_F(AddRecordTest, DeferredUpdateLeavesTheIndexToTheBatch) {
   keys("Fig<F10>");
   EXPECT_EQ(add_record(), 1u);
   EXPECT_FALSE(index_state().index_touched);
-  finish_command();
   EXPECT_EQ(ndx(), EMPTY_NAME_INDEX.bytes());
+  // The add loop would have put record 1 into the batch, merged before the
+  // set is loaded again; without it the reload finds the index one key
+  // short and marks it not current.
+  finish_command();
+  Ndx expected = EMPTY_NAME_INDEX;
+  expected.not_current = true;
+  EXPECT_EQ(ndx(), expected.bytes());
 }
 
 TEST_F(AddRecordTest, NoIndexUpdateMarksTheIndexNotCurrent) {
