@@ -66,16 +66,22 @@ bool prepare_status() {
     select_main_item(MENU_SELECT);
     return true;
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "Records (File/Index): %d/%d.", static_cast<int>(file.record_count),
-                static_cast<int>(index_state().key_count));
-  p.status_text = text;
+  auto show_counts = [&] {
+    char text[64];
+    std::snprintf(text, sizeof text, "Records (File/Index): %d/%d.", static_cast<int>(file.record_count),
+                  static_cast<int>(index_state().key_count));
+    p.status_text = text;
+  };
+  show_counts();
   menu.item_count = 8;
   if (!file.password_given && !ask_password()) {
     file.base_name.clear();
     return false;
   }
-  if (file.damaged) check_file_header();
+  if (file.damaged || file.short_file) {
+    check_file_header();
+    show_counts();  // the check may have corrected the record count
+  }
   return true;
 }
 

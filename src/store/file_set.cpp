@@ -99,6 +99,18 @@ bool count_live_records(long& live) {
   return ok;
 }
 
+// True when the record file holds fewer whole records than its header counts.
+bool record_file_is_short() {
+  const ActiveFile& file = active_file();
+  Host& h = host();
+  const FileHandle handle = h.open(file.record_file_name, OpenMode::read);
+  if (handle == NO_FILE) return false;
+  const long bytes = h.seek(handle, 0, SeekFrom::end);
+  h.close(handle);
+  const long needed = (static_cast<long>(file.record_count) + 1) * static_cast<long>(file.record_size);
+  return bytes >= 0 && bytes < needed;
+}
+
 // An index that was not in use while records were added (another index was
 // selected, or none) still says it is current, but lacks their keys. When
 // its key count cannot match the live records it is marked not current, so
@@ -264,6 +276,10 @@ bool load_file_set() {
   // The header was read again with the records; a file shorter than its
   // count gives a smaller window (the rest is read, and found missing, later).
   const long complete = static_cast<long>(got / size) - 1;
+  // A file shorter than its header's count is reported at the start of the
+  // next main-loop pass, which offers to correct the count; until then no
+  // record is written past its end.
+  file.short_file = complete < last || record_file_is_short();
   file.window_capacity = static_cast<int>(capacity);
   file.window_first = 1;
   file.window_last = static_cast<int>(std::clamp(complete, 0L, last));
