@@ -159,8 +159,11 @@ void run_bookkeeping() {
   close_record_file();
   IndexState& index = index_state();
   if (index.index_touched) {
-    save_index_block(index_directory(), 0);
-    save_index_header();
+    // The blocks changed by the command are on disk already; a directory or
+    // header that cannot follow them leaves an index that no longer matches
+    // what it says, so it must not go on passing for current.
+    const bool saved = save_index_block(index_directory(), 0) && save_index_header();
+    if (!saved) mark_index_not_current();
     index.index_touched = false;
   }
   ActiveFile& file = active_file();

@@ -528,6 +528,39 @@ TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
   EXPECT_EQ(ndx()[7], '*');
 }
 
+// The end-of-command write of the directory or the header fails: the index
+// on disk would claim to be current with a stale directory or key count.
+// It is marked not current instead; when the stale directory no longer fits
+// the header, the reload refuses it outright ("Improper index").
+TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
+  const struct {
+    const char* what;
+    unsigned long failing_write;  // record, header, data block, then these
+    const char* reload_keys;
+    bool loads;
+  } cases[] = {
+      {"the directory write fails", 4, "<snap> ", false},
+      {"the index header write fails", 5, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
+    fail_write(c.failing_write);
+    keys(std::string("Fig<F10>") + c.reload_keys);
+    EXPECT_EQ(add_record(), 1u);
+    finish_command();
+    EXPECT_TRUE(backend->keys_used_up());
+    faults->set_plan({});
+    EXPECT_EQ(ndx()[7], '*');
+    EXPECT_EQ(index_active(), c.loads);
+    if (c.loads) {
+      EXPECT_TRUE(index_not_current());
+    } else {
+      EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Improper index:");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Index update modes.
 
