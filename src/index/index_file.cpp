@@ -16,6 +16,7 @@
 #include "console/prompts.h"
 #include "form/field_table.h"
 #include "index/index_state.h"
+#include "platform/host.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -82,6 +83,28 @@ void sync_state(const IndexHeader& header) {
   IndexState& state = index_state();
   state.not_current = header.owner[7] == INDEX_NOT_CURRENT_MARK && !active_file().index_name.empty();
   state.key_count = header.key_count > 0 ? static_cast<uint16_t>(header.key_count) : 0;
+}
+
+// Set by load_index when the index file could not be opened or read (as
+// against being refused for what it holds).
+bool index_read_failed = false;
+
+// Puts the not-current mark into the index file itself, without reading it:
+// for an index the program could not read, and so will not keep in step
+// with the records changed meanwhile. Only a file long enough to hold a
+// header is marked; a failure is reported like a failed header save.
+void mark_index_file_not_current(const std::string& name) {
+  Host& h = host();
+  const FileHandle handle = h.open(name, OpenMode::read_write);
+  if (handle == NO_FILE) {
+    show_error(16, " Index hdr save. ");
+    return;
+  }
+  const uint8_t mark = INDEX_NOT_CURRENT_MARK;
+  const long size = h.seek(handle, 0, SeekFrom::end);
+  const bool ok = size >= static_cast<long>(INDEX_HEADER_SIZE) && h.seek(handle, 7, SeekFrom::start) == 7 &&
+                  h.write(handle, &mark, 1) == 1;
+  if (!h.close(handle) || (!ok && size >= static_cast<long>(INDEX_HEADER_SIZE))) show_error(16, " Index hdr save. ");
 }
 
 bool refuse_index(const char* message) {
@@ -318,6 +341,7 @@ bool load_index() {
   size_t got = 0;
   buffer.write(INDEX_HEADER_OFFSET, std::array<uint8_t, INDEX_HEADER_SIZE>{}.data(), INDEX_HEADER_SIZE);
   if (!read_file_block(name, buffer, INDEX_HEADER_OFFSET, INDEX_HEADER_SIZE, 0, &got)) {
+    index_read_failed = host().file_exists(name);
     beep();
     return false;
   }
@@ -367,6 +391,7 @@ bool load_index() {
     forget_window();
     // A file shorter than the blocks its header promises. Blocks beyond the
     // part read here are checked as the window reaches them.
+    index_read_failed = !read_ok;
     return read_ok ? refuse_index("Improper index") : false;
   }
   state.loaded = true;
@@ -393,7 +418,11 @@ void set_no_index_header() {
 }
 
 bool open_index() {
+  index_read_failed = false;
   if (load_index()) return true;
+  // Records changed while the index could not be read are not in it: on
+  // disk it must no longer claim to be current.
+  if (index_read_failed) mark_index_file_not_current(index_file_name());
   set_no_index_header();
   active_file().index_name.clear();
   active_file().index_file_name.clear();

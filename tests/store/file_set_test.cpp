@@ -483,6 +483,38 @@ TEST_F(LoadFileSet, AnIndexWhoseKeyCountCannotMatchTheLiveRecordsLoadsNotCurrent
   }
 }
 
+// A sweep over every open, read and seek of the load: whichever one fails,
+// an index the load could not read does not stay marked current on disk,
+// since records changed while it is out of use would be missing from it.
+// An index that loaded, and one whose file was never reached, keep their mark.
+TEST_F(LoadFileSet, AnIndexThatCouldNotBeReadIsMarkedNotCurrentOnDisk) {
+  const std::string ndx = test::ndx_bytes("CUST", 1, 4, 256, {{{"1", 1}, {"2", 2}, {"3", 3}}});
+  int marked = 0;
+  for (const char* op : {"open", "read", "seek"}) {
+    for (int n = 1; n <= 16; ++n) {
+      const std::string plan = std::string(op) + "=" + std::to_string(n);
+      SCOPED_TRACE(plan);
+      write_set(3);
+      test::write_fixture_ndx(dir(), "CUST", ndx);
+      select_set();
+      use_script(std::string(16, ' '));
+      faults->set_plan(test::fault_plan(plan.c_str()));
+      const bool loaded = load_file_set();
+      faults->set_plan({});
+      const std::string on_disk = tmp.read_file("c/CUST.ndx");
+      ASSERT_EQ(on_disk.size(), ndx.size());
+      EXPECT_EQ(on_disk.substr(8), ndx.substr(8));
+      if (loaded && active_file().index_name.empty()) {
+        EXPECT_EQ(on_disk[7], '*');
+        ++marked;
+      } else if (loaded) {
+        EXPECT_EQ(on_disk[7], '\0');  // it loaded, and matches the records
+      }
+    }
+  }
+  EXPECT_GT(marked, 0);  // the sweep did reach the index's reads
+}
+
 struct BadSet {
   const char* name;
   int format_mark;
