@@ -297,9 +297,21 @@ bool save_index_block(const IndexBlock& block, int n) {
 
 bool save_index_header() {
   if (active_file().index_name.empty() || !ram().fits(INDEX_HEADER_OFFSET, INDEX_HEADER_SIZE)) return false;
-  if (!write_file_block(false, index_file_name(), ram().data() + INDEX_HEADER_OFFSET, INDEX_HEADER_SIZE, 0)) {
-    return show_error(16, " Index hdr save. ");
+  IndexState& state = index_state();
+  const uint8_t* bytes = ram().data() + INDEX_HEADER_OFFSET;
+  const std::string name = index_file_name();
+  constexpr size_t OWNER_BYTES = 8;  // the owner name, byte 7 the current mark
+  bool ok = false;
+  if (state.file_marked && bytes[7] != INDEX_NOT_CURRENT_MARK) {
+    // The mark goes back last, in a write of its own: a write cut short
+    // after it can then never leave a current mark over stale counts.
+    ok = write_file_block(false, name, bytes + OWNER_BYTES, INDEX_HEADER_SIZE - OWNER_BYTES, OWNER_BYTES) &&
+         write_file_block(false, name, bytes, OWNER_BYTES, 0);
+  } else {
+    ok = write_file_block(false, name, bytes, INDEX_HEADER_SIZE, 0);
   }
+  if (!ok) return show_error(16, " Index hdr save. ");
+  state.file_marked = bytes[7] == INDEX_NOT_CURRENT_MARK;  // the file's header is RAM's again
   return true;
 }
 
@@ -313,6 +325,7 @@ bool write_index_file() {
   const uint64_t length = INDEX_HEADER_SIZE + (static_cast<uint64_t>(header.block_count) + 1) * block_size;
   bool ok = geometry_ok && ram().fits(0, length) &&
             write_file_block(true, index_file_name(), ram().data(), static_cast<size_t>(length), 0);
+  if (ok) index_state().file_marked = header.owner[7] == INDEX_NOT_CURRENT_MARK;
   if (!ok && header.block_count != 0) {
     header.block_count = 0;
     header.key_count = 0;
@@ -330,6 +343,7 @@ void mark_index_not_current() {
 bool load_index() {
   IndexState& state = index_state();
   state.loaded = false;
+  state.file_marked = false;
   state.block_size = 0;
   state.window_blocks = 0;
   forget_window();
@@ -347,6 +361,7 @@ bool load_index() {
   }
   const IndexHeader header = index_header();
   sync_state(header);
+  state.file_marked = header.owner[7] == INDEX_NOT_CURRENT_MARK;
   if (got < INDEX_HEADER_SIZE || !owner_matches(header)) return refuse_index("Improper index");
 
   IndexFieldLayout field;

@@ -21,6 +21,7 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "store/check_file_set.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
 #include "support/drive_session.h"
@@ -528,6 +529,33 @@ TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
   EXPECT_EQ(ndx()[7], '*');
 }
 
+// The disk fills up in the middle of the index block written for the new
+// key, and every write after it fails too: the block on disk is garbled and
+// the not-current mark can no longer be written. Since the mark went into
+// the file before the block, the index on disk is not current all the same,
+// and the file set passes the check.
+TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
+  for (const size_t into_block : {size_t{0}, size_t{3}, size_t{20}}) {
+    SCOPED_TRACE(into_block);
+    Ndx index;
+    index.entries = {{"Kiwi", 1}};
+    ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+    const size_t record = active_file().record_size;
+    // The record, the file header, the index header with the mark, then
+    // part of the block.
+    FaultPlan plan;
+    plan.disk_limit = 2 * record + 18 + into_block;
+    faults->set_plan(plan);
+    keys("Melon<F10>" + std::string(8, ' '));
+    add_record();
+    finish_command();
+    faults->set_plan({});
+    EXPECT_EQ(ndx()[7], '*');
+    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+  }
+}
+
 // The end-of-command write of the directory or the header fails: the index
 // on disk would claim to be current with a stale directory or key count.
 // It is marked not current instead; when the stale directory no longer fits
@@ -535,12 +563,13 @@ TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
 TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
   const struct {
     const char* what;
-    unsigned long failing_write;  // record, header, data block, then these
+    // record, file header, the index's not-current mark, data block, then these
+    unsigned long failing_write;
     const char* reload_keys;
     bool loads;
   } cases[] = {
-      {"the directory write fails", 4, "<snap> ", false},
-      {"the index header write fails", 5, "", true},
+      {"the directory write fails", 5, "<snap> ", false},
+      {"the index header write fails", 6, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
