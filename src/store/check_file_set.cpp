@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "form/field_table.h"
@@ -104,7 +103,6 @@ struct FormFacts {
 
 // The index as far as its header goes, and the key layout it needs.
 struct IndexFacts {
-  bool present = false;
   bool usable = false;      // header and geometry as load_index accepts them
   bool current = false;     // usable and not marked '*'
   IndexHeader header;
@@ -428,7 +426,6 @@ class Checker {
   void look_at_index_header() {
     ReadOnlyFile ndx(host_, ndx_);
     if (ndx.state() == ReadOnlyFile::State::missing) return;
-    index_.present = true;
     uint8_t bytes[INDEX_HEADER_SIZE] = {};
     size_t got = 0;
     if (ndx.state() != ReadOnlyFile::State::open || !ndx.read(0, bytes, sizeof bytes, got)) {
