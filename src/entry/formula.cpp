@@ -7,10 +7,10 @@
 #include <cstring>
 #include <optional>
 
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "index/keys.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

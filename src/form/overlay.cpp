@@ -6,10 +6,11 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 
 namespace ldg {
@@ -36,10 +37,9 @@ OverlayState& overlay_state() {
 void reset_overlay_table() { overlay_state() = OverlayState{}; }
 
 std::string overlay_file_name(const std::string& drive, const std::string& screen_base, int page) {
-  char name[32];
   const char digit = valid_page(page) ? static_cast<char>('0' + page) : '0';
-  std::snprintf(name, sizeof name, "%.2s%.8s%.3s%c", drive.c_str(), screen_base.c_str(), ".ov", digit);
-  return name;
+  const char extension[] = {'.', 'o', 'v', digit, 0};
+  return file_name_from(drive, screen_base, extension);
 }
 
 std::string overlay_file_name(int page) {

@@ -6,11 +6,9 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "form/field_table.h"
-#include "index/index_file.h"
+#include "core/screen_marks.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "shell/main_menu.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 
@@ -227,10 +225,6 @@ bool write_file_block(bool create, const std::string& file_name, const void* buf
   return ok;
 }
 
-bool write_new_file_set(int fields) {
-  return save_screen_form(fields) && write_index_file() && write_new_record_file();
-}
-
 bool write_new_record_file() {
   ActiveFile& file = active_file();
   WorkBuffer& ram = work_buffers().file_ram;
@@ -257,9 +251,10 @@ long records_in_file(FileHandle handle) {
   return std::max(0L, bytes / static_cast<long>(size) - 1);
 }
 
-void check_file_header() {
+bool check_file_header() {
   ActiveFile& file = active_file();
   file.damaged = false;
+  bool lowered = false;
   // When the file cannot even be opened, a scan would find no records and
   // offer to empty the header: nothing is checked then.
   if (open_record_file()) {
@@ -286,10 +281,8 @@ void check_file_header() {
         const uint16_t before = file.record_count;
         file.record_count = static_cast<uint16_t>(held);
         file.damaged = false;
-        if (write_file_header()) {
-          // The index may hold keys of the records given up.
-          mark_index_not_current();
-        } else {
+        lowered = write_file_header();
+        if (!lowered) {
           file.record_count = before;
           FileHeader header = window_header();
           header.record_count = before;
@@ -308,7 +301,8 @@ void check_file_header() {
   }
   file.damaged = false;
   file.short_file = false;
-  main_menu().menu_drawn = false;
+  screen_overwritten();
+  return lowered;
 }
 
 uint8_t* spare_record_area() {

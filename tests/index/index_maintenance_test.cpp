@@ -9,7 +9,7 @@
 
 #include "index/index_file.h"
 #include "index/keys.h"
-#include "index/index_state.h"
+#include "core/index_state.h"
 #include "index/index_test_env.h"
 #include "platform/fault_host.h"
 #include "store/record_access.h"

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "fileset/load_file_set.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
+#include "core/index_state.h"
 #include "store/password.h"
 #include "store/record_access.h"
 #include "store_fixture.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/screen_marks.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "store/file_set.h"
@@ -201,10 +203,10 @@ TEST_F(RecordAccess, ADamagedFileFailsEveryReadOutsideTheWindowUntilChecked) {
   EXPECT_EQ(read_record(50), nullptr);
   // The header check of the next main-loop pass finds all records, asks
   // nothing and clears the mark.
-  main_menu().menu_drawn = true;
+  screen_marks().menu_drawn = true;
   check_file_header();
   EXPECT_FALSE(active_file().damaged);
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_FALSE(active_file().record_file_open);
   EXPECT_EQ(message_line(), "");
   EXPECT_EQ(number_in(read_record(250)), 250);
@@ -316,8 +318,10 @@ TEST_F(FileHeaderCheck, TheCountOfferedIsWhatTheFileHolds) {
 }
 
 // After the count is lowered the index may hold keys of records given up:
-// it is marked not current on disk. Declining changes nothing.
-TEST_F(RecordAccess, CorrectingTheCountMarksTheIndexNotCurrent) {
+// the check says so, for its caller to mark the index not current (the
+// main loop's marking is followed through in tests/e2e/store_short_file).
+// Declining changes nothing.
+TEST_F(RecordAccess, CorrectingTheCountIsReportedForTheIndex) {
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Y" : "N");
     test::FixtureRecordFile fil;
@@ -332,11 +336,10 @@ TEST_F(RecordAccess, CorrectingTheCountMarksTheIndexNotCurrent) {
     ASSERT_FALSE(index_not_current());
     EXPECT_TRUE(active_file().short_file);  // found at load
     use_script(yes ? "<Enter>y" : "<Enter>n");
-    check_file_header();
+    // The main loop marks the index when the check reports a lowered count.
+    EXPECT_EQ(check_file_header(), yes);
     EXPECT_FALSE(active_file().short_file);
     EXPECT_EQ(active_file().record_count, yes ? 3 : 5);
-    EXPECT_EQ(index_not_current(), yes);
-    EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], yes ? '*' : '\0');
   }
 }
 

@@ -1,7 +1,7 @@
 // The file-set check over fixture sets written byte by byte: a sound set,
 // then one fault at a time, each of which the check must name exactly (and
 // nothing else), and the sets it cannot check at all.
-#include "store/check_file_set.h"
+#include "fileset/check_file_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "store/check_file_set.h"
+#include "fileset/check_file_set.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "index/index_file.h"
 #include "index/keys.h"
 #include "platform/host.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "store/deleted_chain.h"
 #include "store/file_set.h"
 
@@ -113,9 +113,9 @@ class Checker {
  public:
   Checker(Host& host, std::string drive, std::string base)
       : host_(host), drive_(std::move(drive)), base_(std::move(base)) {
-    fil_ = build_file_name(drive_, base_, ".fil");
-    scn_ = build_file_name(drive_, base_, ".scn");
-    ndx_ = build_file_name(drive_, base_, ".ndx");
+    fil_ = file_name_from(drive_, base_, ".fil");
+    scn_ = file_name_from(drive_, base_, ".scn");
+    ndx_ = file_name_from(drive_, base_, ".ndx");
   }
 
   FileSetCheck run() {
