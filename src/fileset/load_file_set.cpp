@@ -11,6 +11,7 @@
 #include "index/index_file.h"
 #include "platform/host.h"
 #include "store/active_file.h"
+#include "store/deleted_chain.h"
 #include "store/file_set.h"
 #include "store/password.h"
 #include "store/record_access.h"
@@ -72,7 +73,8 @@ bool count_live_records(long& live) {
       got += static_cast<size_t>(n);
     }
     for (size_t at = 0; ok && at + size <= got; at += size) {
-      if (chunk[at] == 0 && chunk[at + 1] == 0) ++live;
+      StatusWord word;
+      if (decode_status_word(chunk.data() + at, size, word) && word.live()) ++live;
     }
     if (got < wanted) break;  // the end of a file shorter than its count
     left -= static_cast<long>(RECORDS_PER_READ);
