@@ -29,7 +29,7 @@
 namespace ldg {
 namespace {
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 // A little-endian word of a stored form, read independently of the program.
 int word_at(const std::string& bytes, size_t at) { return test::le16s_at(bytes, at); }

@@ -17,13 +17,14 @@
 #include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
 namespace ldg {
 namespace {
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 int sign(int value) { return (value > 0) - (value < 0); }
 

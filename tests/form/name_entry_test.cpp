@@ -20,7 +20,7 @@ namespace {
 
 std::string snap_row(const std::string& snapshot, int row) { return test::snapshot_row(snapshot, row); }
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 class NameEntryTest : public ::testing::Test {
  protected:

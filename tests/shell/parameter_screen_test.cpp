@@ -28,7 +28,7 @@ std::string snap_row(const std::string& snapshot, int row) { return test::snapsh
 
 std::string snap_header(const std::string& snapshot) { return snapshot.substr(0, snapshot.find('\n')); }
 
-std::string pad(const std::string& text) { return text + std::string(text.size() < 40 ? 40 - text.size() : 0, ' '); }
+using test::pad;
 
 // Settings loaded from the internal defaults (or from default.par when a
 // test writes one first) with drive C: a fresh directory and enough memory
