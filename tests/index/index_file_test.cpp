@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 
 namespace ldg {
 namespace {

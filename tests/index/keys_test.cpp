@@ -10,7 +10,7 @@
 
 #include "console/headless.h"
 #include "index/index_file.h"
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 #include "console/screen.h"
 #include "index/keys.h"
 #include "shell/program.h"
