@@ -19,14 +19,7 @@ using test::empty_ndx;
 using test::read_ndx;
 
 // Row `row` of a snapshot, trailing blanks dropped.
-std::string snap_row(const std::string& snapshot, int row) {
-  size_t at = snapshot.find('\n') + 1;
-  for (int r = 0; r < row; ++r) at = snapshot.find('\n', at) + 1;
-  std::string line = snapshot.substr(at, snapshot.find('\n', at) - at);
-  // Cells are UTF-8 glyphs; the rows checked here hold plain ASCII.
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
+std::string snap_row(const std::string& snapshot, int row) { return test::trimmed(test::snapshot_row(snapshot, row)); }
 
 class CreateIndexTest : public BuildTest {
  protected:
