@@ -20,12 +20,13 @@
 
 #include "console/headless.h"
 #include "console/prompts.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "entry/field_editor.h"
 #include "entry/formula.h"
 #include "platform/fault_host.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -64,6 +65,7 @@ class OrderSetTest : public FaultDriveTest {
   void SetUp() override {
     reset_program_state();
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     formula_state() = FormulaState{};
     entry_state() = EntryState{};

@@ -1,10 +1,11 @@
-#include "index/create_index.h"
+#include "fileset/create_index.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "fileset/new_file_set.h"
 #include "index/index_bed.h"
 #include "index/index_build.h"
 #include "index/index_file.h"
