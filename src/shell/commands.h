@@ -35,7 +35,6 @@ void run_view_edit_menu(int key);   // view/edit and search
 int run_transfer_menu(int key);     // transfer; 0 means that no transfer is running
 void run_reports_menu(int key);     // reports
 void run_misc_menu(int key);        // shell: RAM usage, autoload, DOS commands, ...
-void show_help_viewer();            // reports: help topic of the highlighted menu entry
 
 // Add: the number of the record added, 0 when the user stops.
 unsigned add_record();              // record entry

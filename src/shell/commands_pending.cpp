@@ -12,7 +12,4 @@ int run_transfer_menu(int) { return 0; }
 // Reports replaces this.
 void run_reports_menu(int) {}
 
-// The reports subsystem's help viewer replaces this.
-void show_help_viewer() {}
-
 }  // namespace ldg

@@ -6,6 +6,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "report/help_viewer.h"
 #include "shell/commands.h"
 #include "shell/program.h"
 #include "shell/settings.h"
@@ -341,7 +342,7 @@ int run_main_menu(bool return_mode) {
       else if (key == SCAN_DOWN) step = 1;
       else if (key == SCAN_UP) step = -1;
       else if (key == SCAN_ALT_H) {
-        show_help_viewer();
+        show_help(program().help_dir, program().menu_state, m.current_sub);
         m.menu_drawn = false;
         return '?';
       } else {
@@ -392,7 +393,7 @@ int run_main_menu(bool return_mode) {
       continue;
     }
     if (key == '?') {
-      show_help_viewer();
+      show_help(program().help_dir, program().menu_state, m.current_sub);
       m.menu_drawn = false;
       return '?';
     }
