@@ -9,7 +9,4 @@ namespace ldg {
 // Transfer replaces this; 0: no transfer is running.
 int run_transfer_menu(int) { return 0; }
 
-// Reports replaces this.
-void run_reports_menu(int) {}
-
 }  // namespace ldg
