@@ -46,7 +46,7 @@ class StructureListTest : public test::ReportHostTest {
     settings().max_fields = static_cast<uint16_t>(count + 2);
     form.fields.clear();
     for (int i = 1; i <= count; ++i) {
-      char name[8];
+      char name[16];
       std::snprintf(name, sizeof name, "F%d", i);
       form.fields.push_back({name, 'A', 3, 0, 3, 8, 3});
     }
