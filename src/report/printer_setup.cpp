@@ -103,6 +103,7 @@ bool use_printer_setup(int device) {
 
   clear_message_line();
   put_text("Turn printer on, press Esc");
+  set_cursor(MESSAGE_ROW, console().out_col);
   beep();
   if (get_key() == KEY_ESC_CODE && !console().extended_key) return true;
   const PrinterSequence& setup = out.printer_setup.setup_sequence;

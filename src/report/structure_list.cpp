@@ -86,6 +86,7 @@ int page_pause(bool allow_escape) {
   clear_message_line();
   if (allow_escape) put_text("Esc=exit  ");
   put_text("Space=more: ");
+  set_cursor(MESSAGE_ROW, console().out_col);
   int key = 0;
   for (;;) {
     key = get_key();
@@ -134,6 +135,7 @@ void list_structure() {
     use_printer_setup(device);
     clear_prompt_line();
     put_text("Press key when ready (or Esc):");
+    set_cursor(PROMPT_ROW, console().out_col);
     if (get_key() == KEY_ESC_CODE && !console().extended_key) {
       reset_output();
       return;
