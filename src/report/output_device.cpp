@@ -127,6 +127,9 @@ void reset_output() {
   out.pending.clear();
   out.failed = false;
   out.lines_written = 0;
+  out.clip_screen_lines = false;
+  out.setup_used = false;
+  out.printer_setup = PrinterSetup{};
 }
 
 int choose_output_device() {

@@ -51,9 +51,10 @@ struct OutputState {
 
 OutputState& output_state();
 
-// Back to screen output: an open disk file is closed (what it holds is
-// written out first), the failure mark and the line count cleared. The
-// printer setup read for a report is kept (send_reset_sequence uses it).
+// Back to screen output for a new report or listing: an open disk file is
+// closed (what it holds is written out first); the failure mark, the line
+// count, the screen clipping and a printer setup still pending from an
+// earlier output are cleared, so no reset sequence reaches the wrong device.
 void reset_output();
 
 // The device question "Use (0:CRT  1:PRN  2:AUX  3:Disk):<0>" with the

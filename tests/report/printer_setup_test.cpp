@@ -159,6 +159,18 @@ TEST_F(UsePrinterSetupTest, SetupBeforeAndResetAfter) {
   EXPECT_EQ(printed(), "\x1b" "Ereport\x1b@");
 }
 
+TEST_F(UsePrinterSetupTest, ANewOutputDropsAPendingReset) {
+  // A listing that ended early leaves its reset sequence unsent; the next
+  // output, maybe to the screen, must not get it.
+  tmp.write_file("c/LASER.psu", std::string(10, '\0') + "\x1b@" + std::string(8, '\0'));
+  use_script("Y<Enter><Enter>");
+  EXPECT_TRUE(use_printer_setup(DEVICE_PRINTER));
+  reset_output();
+  set_output_channel(DEVICE_PRINTER);
+  send_reset_sequence();
+  EXPECT_EQ(printed(), "");
+}
+
 TEST_F(UsePrinterSetupTest, EmptySetupStillResets) {
   tmp.write_file("c/RESET.psu", std::string(10, '\0') + "\x0c" + std::string(9, '\0'));
   use_script("Y<Enter><Enter>");
