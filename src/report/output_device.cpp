@@ -224,6 +224,12 @@ bool emit_blanks(int n) {
   return true;
 }
 
+bool emit_offset(int n) {
+  const OutputState& out = output_state();
+  if (!out.disk_output && out.channel == CHANNEL_SCREEN) return !out.failed;
+  return emit_blanks(n);
+}
+
 bool close_disk_output() {
   OutputState& out = output_state();
   if (out.disk_file == NO_FILE) return !out.failed;

@@ -82,6 +82,9 @@ bool emit_text(const std::string& text);
 // CR LF, n times; on the screen the rest of the row is cleared first.
 bool emit_newlines(int n);
 bool emit_blanks(int n);
+// The left margin of a printed line: n blanks on a device or disk file,
+// nothing on the screen, whose window has no room for one.
+bool emit_offset(int n);
 
 // Writes out what disk output holds and closes the file. False (after the
 // message) when the file could not be written or closed.

@@ -238,6 +238,21 @@ TEST_F(EmitTest, ScreenLinesAreClippedOrWrapped) {
   }
 }
 
+TEST_F(EmitTest, LeftOffsetOnlyOffTheScreen) {
+  set_cursor(3, 0);
+  EXPECT_TRUE(emit_offset(4));
+  EXPECT_TRUE(emit_char('a'));
+  EXPECT_EQ(trimmed_row(3), "a");
+  set_output_channel(DEVICE_PRINTER);
+  EXPECT_TRUE(emit_offset(4));
+  EXPECT_TRUE(emit_char('b'));
+  EXPECT_EQ(printed(), "    b");
+  open_disk("OFF.TXT");
+  EXPECT_TRUE(emit_offset(2));
+  EXPECT_TRUE(close_disk_output());
+  EXPECT_EQ(drive_file("OFF.TXT"), "  ");
+}
+
 TEST_F(EmitTest, NewlineOnTheScreenClearsTheRestOfTheRow) {
   set_cursor(3, 0);
   put_text("old text on this row");
