@@ -6,7 +6,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "shell/program.h"
+#include "core/program.h"
 
 namespace ldg {
 namespace {

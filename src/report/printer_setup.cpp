@@ -7,12 +7,13 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
+#include "core/program.h"
+#include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
 #include "report/output_device.h"
-#include "shell/program.h"
-#include "store/file_set.h"
 
 namespace ldg {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "report/output_device.h"
 #include "report/printer_setup.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 
 namespace ldg {

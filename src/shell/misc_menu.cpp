@@ -1,6 +1,7 @@
 // The Misc. command. "Edit screen" (Modify form) and "Set printer" are here
 // so far; RAM usage, the autoload file, DOS commands and packing arrive with
 // the work that builds them.
+#include "core/screen_marks.h"
 #include "form/form_state.h"
 #include "form/modify_form.h"
 #include "report/printer_setup.h"
@@ -13,7 +14,7 @@ void run_misc_menu(int key) {
   form_state().form_page = 0;
   // Every item but the RAM usage leaves its own screen behind: the menu
   // must be drawn again afterwards.
-  if (key != '1') main_menu().menu_drawn = false;
+  if (key != '1') screen_overwritten();
   switch (key) {
     case '4':
       modify_form();

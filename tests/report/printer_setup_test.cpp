@@ -7,9 +7,9 @@
 
 #include "console/headless.h"
 #include "console/prompts.h"
+#include "core/program.h"
 #include "report/output_device.h"
 #include "report/report_host.h"
-#include "shell/program.h"
 #include "support/screen_lines.h"
 
 namespace ldg {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "core/settings.h"
 #include "platform/fault_host.h"
 #include "platform/posix_host.h"
 #include "report/output_device.h"
-#include "shell/settings.h"
 #include "support/drive_session.h"
 #include "support/temp_dir.h"
 

@@ -8,9 +8,9 @@
 
 #include "console/headless.h"
 #include "console/screen.h"
+#include "core/settings.h"
 #include "report/output_device.h"
 #include "report/report_host.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/screen_lines.h"
 #include "support/script.h"
