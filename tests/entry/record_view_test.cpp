@@ -916,5 +916,59 @@ TEST_F(RecordViewTest, EditorWorksAsInViewEditWhateverTheCallerLeftSet) {
   EXPECT_TRUE(entry_state().adding_records);
   EXPECT_EQ(fil(), fil_bytes({{{"Kiwi", "2", "3", "6.00"}}}));
 }
+// ---------------------------------------------------------------------------
+// Any keys at all.
+
+// Random keys over a form with every kind of field, a deleted chain and an
+// index, and now and then a write that fails: the form always comes back
+// with a result, and the caller's buffer then holds exactly what the file
+// holds for the record.
+TEST_F(RecordViewTest, RandomKeysAlwaysLeaveBufferAndFileInStep) {
+  form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
+                 {"QTY", 'N', 4, 0, 4, 6, 5},
+                 {"HID", 'A', 5, 0, 5, 6, 4, 1, true},
+                 {"TOTAL", 'C', 6, 0, 6, 6, 8, 1, false, "[2]*2"},
+                 {"NOTE", 'A', 3, 0, 3, 6, 6, 2, false, "A note"},
+                 {"LAST", 'N', 4, 0, 4, 6, 6, 2}};
+  const char* alphabet[] = {"a", "Z", "7", "#", " ", "Y", "N", "A", "y", "<Enter>", "<Esc>", "<Tab>",
+                            "<S-Tab>", "<BS>", "<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F6>", "<F7>",
+                            "<F8>", "<F9>", "<F10>", "<Home>", "<End>", "<PgUp>", "<PgDn>", "<Up>", "<Down>",
+                            "<C-t>", "<C-f>", "<C-u>", "<C-Left>", "<A-F1>", "<Del>", "<Ins>"};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int results[3] = {};
+  for (int run = 0; run < 150; ++run) {
+    SCOPED_TRACE(run);
+    const std::vector<Rec> records = {{{"Kiwi", "1", "h", "2"}}, {{"Pear", "2"}, DELETED}, {{"Fig", "3"}}};
+    ASSERT_TRUE(load(records, 2, name_index({{"Fig", 3}, {"Kiwi", 1}})));
+    reset_record_view_state();
+    std::string script;
+    const int length = 5 + static_cast<int>(next() % 40);
+    for (int k = 0; k < length; ++k) script += alphabet[next() % std::size(alphabet)];
+    for (int k = 0; k < 12; ++k) script += "<Esc>";
+    const int n = 1 + static_cast<int>(next() % 3);
+    fail_write(next() % 8);  // 0: none
+    const int result = show(n, script);
+    EXPECT_TRUE(result >= 0 && result <= 2) << script;
+    faults->set_plan({});
+    ++results[result];
+    const std::string file = fil();
+    const size_t size = active_file().record_size;
+    ASSERT_GE(file.size(), (static_cast<size_t>(n) + 1) * size);
+    EXPECT_EQ(buffer(), file.substr(static_cast<size_t>(n) * size, size)) << script;
+    EXPECT_EQ(active_file().record_count, 3);
+    // A batch field is left only after a confirmed batch change was written.
+    if (record_view_state().batch_field != 0) {
+      EXPECT_EQ(result, 1) << script;
+    }
+    close_record_file();
+  }
+  // The runs reach every way out.
+  for (int count : results) EXPECT_GT(count, 0);
+}
+
 }  // namespace
 }  // namespace ldg
