@@ -341,6 +341,18 @@ TEST_F(RecordViewTest, EditingPausesOnACalculatedFieldAndResumesAfterIt) {
   EXPECT_EQ(fil(), fil_bytes({{{"Kiwi", "1", "4", "4.00", "xyx"}}}));
 }
 
+TEST_F(RecordViewTest, EditingGoesOnOntoTheNextPage) {
+  form.fields = {{"A", 'A', 3, 0, 3, 6, 3, 1}, {"B", 'A', 5, 0, 5, 6, 3, 2}};
+  ASSERT_TRUE(load({{{"a", "b"}}}));
+  EXPECT_EQ(show(1, "<F9>x<Enter><snap>y<F3><snap>z<F10>Y"), 1);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, HEADER_ROW), "[    1]     VIEW/EDIT REC'S Pg2  Fd2");
+  EXPECT_EQ(snap_row(0, 5), "B     [b__]");  // being edited
+  EXPECT_EQ(snap_row(1, HEADER_ROW), "[    1]     VIEW/EDIT REC'S Pg1  Fd1");
+  EXPECT_EQ(snap_row(1, 3), "A     [x__]");
+  EXPECT_EQ(fil(), fil_bytes({{{"z", "y"}}}));
+}
+
 TEST_F(RecordViewTest, F9OnACalculatedFieldEditsNothing) {
   ASSERT_TRUE(load({{{"Kiwi", "1", "3", "3.00", "box"}}}));
   EXPECT_EQ(show(1, "<Home><F1><F9>77<F10>"), 1);
