@@ -21,6 +21,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
 #include "entry/field_editor.h"
 #include "entry/formula.h"
 #include "form/field_table.h"
@@ -28,7 +29,6 @@
 #include "form/name_dialogs.h"
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
-#include "shell/program.h"
 #include "store/active_file.h"
 #include "store/deleted_chain.h"
 #include "store/file_set.h"
