@@ -223,16 +223,6 @@ bool read_field_text(int index, const FieldDef& def) {
   }
 }
 
-// "WARNING: File exists. OK (Y/N)<N>" with a bell when the file exists;
-// true when there is no such file or the user answers Y.
-bool confirm_file_overwrite(const std::string& file_name) {
-  if (!host().file_exists(file_name)) return true;
-  clear_prompt_line();
-  put_text("WARNING: File exists. OK (Y/N)<N>");
-  beep();
-  return ask_yes_no() == 'Y';
-}
-
 // Step 6: copies the form of an existing file into the table. `next`
 // receives the index after its last field. False when the user stopped or
 // the form could not be read (already shown).
@@ -470,7 +460,7 @@ bool create_file() {
   reset_overlay_table();
   overlay_state().current = 0;
 
-  if (!confirm_file_overwrite(file.record_file_name)) return false;
+  if (!confirm_overwrite(file.record_file_name)) return false;
 
   clear_field_marks();
   form.form_field = 1;

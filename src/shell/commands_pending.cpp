@@ -6,9 +6,6 @@
 
 namespace ldg {
 
-// Transfer replaces this; 0: no transfer is running.
-int run_transfer_menu(int) { return 0; }
-
 // Reports replaces this.
 void run_reports_menu(int) {}
 

@@ -1,0 +1,274 @@
+// ADD from an ".asc" file into the active file: the records it writes, the
+// deleted-record chain, the index, a full file, bad text and failed writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/headless.h"
+#include "index/index_file.h"
+#include "index/index_state.h"
+#include "platform/fault_host.h"
+#include "shell/main_loop.h"
+#include "shell/program.h"
+#include "store/active_file.h"
+#include "store/file_set.h"
+#include "support/drive_session.h"
+#include "support/fileset_fixture.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
+#include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_state.h"
+
+namespace ldg {
+namespace {
+
+constexpr int DELETED = 0x8000;
+
+struct Rec {
+  std::vector<std::string> values;
+  int status = 0;
+};
+
+// CUST on drive C: with the record file held open, as the main loop holds
+// it around Transfer: NAME (A 10), QTY (N 4), NOTE (A 6); an index on NAME.
+class ImportTest : public test::FaultDriveTest {
+ protected:
+  void SetUp() override {
+    test::reset_program_state();
+    program().menu_state = MENU_TRANSFER;
+    main_loop_state() = MainLoopState{};
+    form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10}, {"QTY", 'N', 4, 0, 4, 6, 4}, {"NOTE", 'A', 5, 0, 5, 6, 6}};
+    test::size_work_buffers(4000, 8000);
+    break_chars() = BreakChars{};
+    column_table() = ColumnTable{};
+    transfer_session() = TransferSession{};
+    transfer_session().mode = TRANSFER_LOAD;
+    transfer_session().all_fields = true;
+    transfer_session().data_path = "C:\\IN.asc";
+  }
+  void TearDown() override {
+    faults->set_plan({});
+    close_record_file();
+    transfer_session() = TransferSession{};
+  }
+
+  std::string fil_bytes(const std::vector<Rec>& records, int first_deleted = 0) const {
+    test::FixtureRecordFile fil;
+    fil.first_deleted = first_deleted;
+    for (const Rec& r : records) fil.records.push_back(test::fixture_record(form, r.values, r.status));
+    return test::fixture_fil_bytes(form, fil);
+  }
+  std::string index_bytes(const std::vector<std::pair<std::string, int>>& entries, int epb = 20,
+                          bool not_current = false) const {
+    std::string owner = "CUST";
+    owner.resize(8, '\0');
+    if (not_current) owner[7] = '*';
+    std::vector<test::NdxEntry> block;
+    for (const auto& [key, record] : entries) block.push_back({key, record});
+    return test::ndx_bytes(owner, 1, 10, epb, {block});
+  }
+  bool load(const std::vector<Rec>& records, int first_deleted = 0, const std::string& index = "") {
+    test::FixtureFileSet set;
+    set.form = form;
+    set.fil = fil_bytes(records, first_deleted);
+    if (!index.empty()) set.ndx = index;
+    use_script("");
+    return test::load_fixture_set_open(dir(), set, *faults);
+  }
+  void data(const std::string& bytes) { tmp.write_file("c/IN.asc", bytes); }
+  void keys(const std::string& script) { backend = &use_script(script); }
+  bool some_snap_shows(int row, const std::string& text) const {
+    for (size_t i = 0; backend != nullptr && i < backend->snapshots().size(); ++i)
+      if (test::snapshot_line(backend, i, row).find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string fil() const { return tmp.read_file("c/CUST.fil"); }
+  std::string ndx() const { return tmp.read_file("c/CUST.ndx"); }
+
+  test::FixtureForm form;
+  HeadlessBackend* backend = nullptr;
+};
+
+TEST_F(ImportTest, FillsTheDeletedChainThenAppends) {
+  std::vector<Rec> records;
+  for (int i = 1; i <= 8; ++i) records.push_back({{"R" + std::to_string(i)}});
+  records[2].status = DELETED;      // 3 ends the chain
+  records[6].status = DELETED + 3;  // 7 -> 3
+  std::vector<std::pair<std::string, int>> keys_before;
+  for (int i : {1, 2, 4, 5, 6, 8}) keys_before.push_back({"R" + std::to_string(i), i});
+  std::sort(keys_before.begin(), keys_before.end());
+  ASSERT_TRUE(load(records, 7, index_bytes(keys_before)));
+  data("\"Seven\",7,\"a\",\r\n\"Three\",3,\"b\",\r\n\"Nine\",9,\"c\",\r\n");
+
+  keys("Y<snap> ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_TRUE(some_snap_shows(15, "Loaded:     3,  File:     9"));
+  EXPECT_EQ(transfer_session().records_done, 3);
+  run_bookkeeping();
+
+  records[6] = {{"Seven", "7", "a"}};
+  records[2] = {{"Three", "3", "b"}};
+  records.push_back({{"Nine", "9", "c"}});
+  EXPECT_EQ(fil(), fil_bytes(records, 0));
+  auto keys_after = keys_before;
+  keys_after.insert(keys_after.end(), {{"Seven", 7}, {"Three", 3}, {"Nine", 9}});
+  std::sort(keys_after.begin(), keys_after.end());
+  EXPECT_EQ(ndx(), index_bytes(keys_after));
+}
+
+TEST_F(ImportTest, WithoutIndexUpdatesTheIndexIsMarkedForANewBuild) {
+  ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index_bytes({{"Kiwi", 1}})));
+  data("Fig,1,x\r\n");
+  keys("N<snap> ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(some_snap_shows(1, "Create new index [CUST]."));
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Kiwi"}}, {{"Fig", "1", "x"}}}));
+  EXPECT_EQ(ndx(), index_bytes({{"Kiwi", 1}}, 20, true));
+}
+
+TEST_F(ImportTest, LinesWithFewerOrMoreItemsAndAnUnfinishedLastLine) {
+  ASSERT_TRUE(load({}));
+  // Fewer items leave the rest empty; extra items are passed over up to the
+  // record break; the last line has no record break and is not stored.
+  data("\"Short\"\n\"Long\",12,\"n\",\"extra\",\"more\"\n\"Cut\",1,\"x\",");
+  keys("N ");
+  EXPECT_EQ(import_records(), 1);
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Short"}}, {{"Long", "12", "n"}}}));
+}
+
+TEST_F(ImportTest, ChosenFieldsAndSkippedItems) {
+  ASSERT_TRUE(load({}));
+  transfer_session().all_fields = false;
+  column_table().column_field = {};
+  column_table().column_field[0] = 3;
+  column_table().column_field[1] = -1;
+  column_table().column_field[2] = 1;
+  data("\"note\",\"" + std::string(3000, 's') + "\",\"Name\"\r\n");
+  keys("N ");
+  EXPECT_EQ(import_records(), 1);
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Name", "", "note"}}}));
+}
+
+TEST_F(ImportTest, StopsWhenTheFileIsFull) {
+  // An index of 10 entries a block holds at most 48 records.
+  std::vector<Rec> records;
+  for (int i = 1; i <= 47; ++i) records.push_back({{"R" + std::to_string(i)}});
+  ASSERT_TRUE(load(records, 0, index_bytes({}, 10, true)));
+  data("A\nB\nC\n");
+  keys("N<snap> <snap> ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_TRUE(some_snap_shows(15, "File is full"));
+  EXPECT_TRUE(some_snap_shows(15, "Loaded:     1,  File:    48"));
+  run_bookkeeping();
+  records.push_back({{"A"}});
+  EXPECT_EQ(fil(), fil_bytes(records));
+}
+
+TEST_F(ImportTest, BadTextAsksWhetherToKeepTheLinesLoaded) {
+  std::vector<Rec> records = {{{"Old"}}, {{"Gone"}, DELETED}};
+  const std::string text = "\"New\",1,\"a\"\n\"Next\",2,\"b\"\n\"Bad\"x,3\n\"Never\"\n";
+  // Y keeps the two lines before the bad one; the header counts them.
+  ASSERT_TRUE(load(records, 2));
+  data(text);
+  keys("N <snap>Y ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(some_snap_shows(15, "Save 2 loaded (Y/N) <Y>"));
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Old"}}, {{"New", "1", "a"}}, {{"Next", "2", "b"}}}));
+
+  // N leaves the file as it was: the reused deleted record gets its old
+  // image back and the header is not written. The line appended after it
+  // lies past the record count, where the next new record goes.
+  remap_drive();
+  SetUp();
+  ASSERT_TRUE(load(records, 2));
+  const std::string before = fil();
+  data(text);
+  keys("N N");
+  EXPECT_EQ(import_records(), 0);
+  run_bookkeeping();
+  EXPECT_EQ(fil().substr(0, before.size()), before);
+  EXPECT_EQ(active_file().record_count, 2);
+}
+
+TEST_F(ImportTest, BadTextOnTheFirstLineLoadsNothing) {
+  ASSERT_TRUE(load({{{"Old"}}}));
+  const std::string before = fil();
+  data("\"A\"\"\"B\",1\n");  // after the doubled delimiter, a closing one and B
+  keys("N ");
+  EXPECT_EQ(import_records(), 0);
+  run_bookkeeping();
+  EXPECT_EQ(fil(), before);
+}
+
+// A write that fails ends the import after that line; the header is still
+// written and counts only what was stored, and no record held before is
+// lost or changed.
+TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
+  std::vector<Rec> records = {{{"R1"}}, {{"R2"}, DELETED}, {{"R3"}}};
+  for (unsigned long failing = 1; failing <= 3; ++failing) {
+    remap_drive();
+    SetUp();
+    ASSERT_TRUE(load(records, 2));
+    data("\"A\"\n\"B\"\n\"C\"\n");
+    FaultPlan plan;
+    plan.write = failing;
+    faults->set_plan(plan);
+    keys("N ");
+    EXPECT_EQ(import_records(), 0) << failing;
+    faults->set_plan({});
+    run_bookkeeping();
+    std::vector<Rec> expected = records;
+    int head = 2;
+    if (failing >= 2) {
+      expected[1] = {{"A"}};
+      head = 0;
+    }
+    if (failing >= 3) expected.push_back({{"B"}});
+    EXPECT_EQ(fil(), fil_bytes(expected, head)) << "write " << failing << " failed";
+  }
+}
+
+TEST_F(ImportTest, MissingDataFileIsReported) {
+  ASSERT_TRUE(load({}));
+  keys("<snap> ");
+  EXPECT_EQ(import_records(), 0);
+  EXPECT_TRUE(some_snap_shows(15, "Can't open transfer file."));
+}
+
+// Hostile data files: nothing crashes or writes past a record, and every
+// record stored holds at most its fields' bytes.
+TEST_F(ImportTest, HostileDataFilesNeverWritePastARecord) {
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage.push_back(static_cast<char>((i * 131 + 7) % 256));
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"binary garbage", garbage},
+      {"one very long line", std::string(200000, 'x') + "\n"},
+      {"no line breaks", std::string(50000, 'y')},
+      {"NUL bytes", std::string(3000, '\0') + "\n"},
+      {"quotes never closed", "\"" + std::string(10000, 'q')},
+      {"only line breaks", std::string(100, '\n')},
+  };
+  for (const auto& [what, bytes] : cases) {
+    remap_drive();
+    SetUp();
+    ASSERT_TRUE(load({}));
+    data(bytes);
+    keys(std::string("N") + std::string(8, ' ') + "N");
+    import_records();
+    run_bookkeeping();
+    const std::string after = fil();
+    EXPECT_EQ((after.size() - 22) % 22, 0u) << what;
+    EXPECT_LE(active_file().record_count, 101) << what;
+  }
+}
+
+}  // namespace
+}  // namespace ldg
