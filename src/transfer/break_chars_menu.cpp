@@ -55,6 +55,7 @@ int item_for_key(int key) {
 uint8_t ask_break_char(const char* prompt, uint8_t current, bool offers_line_break) {
   clear_prompt_line();
   put_text(prompt);
+  set_cursor(PROMPT_ROW, console().out_col);
   for (;;) {
     const int key = get_key();
     if (console().extended_key) {
