@@ -90,6 +90,17 @@ def main():
              b'"",-3,,,"",\r\n'
              b'"  lead",0,.5,x,"trail ",\r\n')
 
+    # transfer_round_trip: what transfer_out_all wrote, loaded into an empty
+    # CUST: the alphanumeric fields come back byte for byte, the numbers as
+    # the export wrote them.
+    files_of("transfer_round_trip", [])
+    with open(os.path.join(E2E, "transfer_out_all", "expect", "OUT.asc"), "rb") as f:
+        fx.write("transfer_round_trip", "files", "OUT.asc", f.read())
+    back = [(["Smith, Jo", "12", "-1234", "  3.00", 'a "q"'], 0),
+            (["", "-3", "", "", ""], 0),
+            (["  lead", "0", ".5", "x", "trail "], 0)]
+    fx.write("transfer_round_trip", "expect", "CUST.fil", fx.fil(back, 0))
+
     # transfer_out_disk_full: the same records onto a disk that takes 10 bytes.
     files_of("transfer_out_disk_full", out_records)
 
