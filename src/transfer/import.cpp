@@ -1,5 +1,6 @@
 // Loading an ".asc" file into the active file: ADD appends its lines as new
-// records (reusing deleted ones from the chain).
+// records (reusing deleted ones from the chain), MERGE updates the records
+// found by the key that leads each line.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "store/record_access.h"
 #include "transfer/ascii_format.h"
 #include "transfer/transfer_dialogs.h"
+#include "transfer/merge_lookup.h"
 #include "transfer/transfer_fields.h"
 #include "transfer/transfer_state.h"
 
@@ -99,12 +101,43 @@ void give_back(const std::vector<Reused>& reused) {
   for (auto it = reused.rbegin(); it != reused.rend(); ++it) write_record(it->number, it->old_image.data());
 }
 
+// What happened to the key item that leads a MERGE line.
+enum class MergeKey { found, skip_line, key_only, stop };
+
+// Reads the key of a MERGE line into `scratch` at the key field and looks
+// it up; `number` receives the record to update.
+MergeKey read_merge_key(ByteSource& in, const BreakChars& chars, uint8_t* scratch, unsigned& number) {
+  const TransferField key = transfer_field(index_active() ? index_header().index_field : 0);
+  ItemFault fault;
+  const int result = key.number == -1
+                         ? read_data_item(in, chars, TransferField{-1, 0, 0, SKIP_ITEM_LENGTH}, nullptr, true, &fault)
+                         : read_data_item(in, chars, key, scratch + key.offset, true, &fault);
+  if (result == ITEM_BAD) {
+    report_bad_item(fault);
+    show_message("Problem with data file format");
+    wait_message_key();
+    return MergeKey::stop;
+  }
+  if (result == ITEM_END_OF_FILE) return MergeKey::stop;
+  const bool line_ended = chars.record_break != 0 && result == chars.record_break;
+  if (key.number == -1) return line_ended ? MergeKey::key_only : MergeKey::skip_line;
+  if (scratch[key.offset] == 0) {
+    show_message("Bad index in merge file. Cont (Y/N)<N>");
+    const int answer = get_key();
+    if (console().extended_key || (answer != 'Y' && answer != 'y')) return MergeKey::stop;
+    return line_ended ? MergeKey::key_only : MergeKey::skip_line;
+  }
+  if (line_ended) return MergeKey::key_only;
+  return find_merge_record(scratch, number) ? MergeKey::found : MergeKey::skip_line;
+}
+
 }  // namespace
 
 int import_records() {
   TransferSession& s = transfer_session();
   ActiveFile& file = active_file();
   const BreakChars chars = break_chars();
+  const bool merging = s.merging;
   file.reload = true;
   s.records_done = 0;
   form_state().form_page = 0;
@@ -118,14 +151,16 @@ int import_records() {
 
   draw_screen_header();
   bool update_each = false;
-  clear_prompt_line();
-  put_text("Update index for each (Y/N)? <N>");
-  const int answer = ask_yes_no();
-  if (answer == KEY_ESC_CODE) {
-    close_data();
-    return 0;
+  if (!merging) {
+    clear_prompt_line();
+    put_text("Update index for each (Y/N)? <N>");
+    const int answer = ask_yes_no();
+    if (answer == KEY_ESC_CODE) {
+      close_data();
+      return 0;
+    }
+    update_each = answer == 'Y';
   }
-  update_each = answer == 'Y';
   {
     char text[80];
     std::snprintf(text, sizeof text, "Loading [%s]", s.data_path.c_str());
@@ -139,48 +174,71 @@ int import_records() {
   const int limit = std::max(0, std::min(file.max_records, RECORD_NUMBER_LIMIT));
   std::vector<Reused> reused;
   std::vector<uint8_t> record(file.record_size, 0);
+  // The key of a MERGE line lands here, at the key field's offset.
+  std::vector<uint8_t> scratch(2 * static_cast<size_t>(file.record_size) + 4, 0);
   bool error = false;
 
   for (bool going = true; going;) {
     unsigned number = 0;
     const int16_t head_before = file.first_deleted;
     bool reusing = false;
-    if (!next_record_number(number, reused, reusing)) {
-      error = true;
-      break;
-    }
-    if (number > static_cast<unsigned>(limit)) {
-      // A count beyond the limit (settings changed since the file grew).
-      show_message("File is full");
-      beep();
-      wait_message_key();
-      break;
+    bool skip_line = false;
+    if (merging) {
+      const MergeKey key = read_merge_key(in, chars, scratch.data(), number);
+      if (key == MergeKey::stop) break;
+      // A line that holds only its key merges nothing.
+      if (key == MergeKey::key_only) continue;
+      skip_line = key == MergeKey::skip_line;
+      if (!skip_line) {
+        const uint8_t* found = read_record(number);
+        if (found == nullptr) {
+          error = true;
+          break;
+        }
+        std::copy(found, found + file.record_size, record.begin());
+      }
+    } else {
+      if (!next_record_number(number, reused, reusing)) {
+        error = true;
+        break;
+      }
+      if (number > static_cast<unsigned>(limit)) {
+        // A count beyond the limit (settings changed since the file grew).
+        show_message("File is full");
+        beep();
+        wait_message_key();
+        break;
+      }
+      std::fill(record.begin(), record.end(), 0);
     }
     show_count(s.records_done);
-    std::fill(record.begin(), record.end(), 0);
 
     int result = ITEM_DONE;
     bool line_ended = false;
     bool end_of_file = false;
     for (const TransferField& f : fields) {
       ItemFault fault;
-      result = read_data_item(in, chars, f, f.number == -1 ? nullptr : record.data() + f.offset, false, &fault);
+      const bool store = f.number != -1 && !skip_line;
+      const TransferField target = store ? f : TransferField{-1, f.type, 0, f.length};
+      result = read_data_item(in, chars, target, store ? record.data() + f.offset : nullptr, merging, &fault);
       if (result == ITEM_BAD) {
         report_bad_item(fault);
         show_error(PLACE_IMPORT_FORMAT, "Bad transfer format. ");
         clear_message_line();
-        if (s.records_done == 0) {
+        if (!merging && s.records_done == 0) {
           close_data();
           return 0;
         }
-        char text[48];
-        std::snprintf(text, sizeof text, "Save %d loaded (Y/N) <Y>", s.records_done);
-        show_message(text);
-        const int save = ask_yes_no();
-        if (save == 'N' || save == KEY_ESC_CODE) {
-          close_data();
-          give_back(reused);
-          return 0;
+        if (!merging) {
+          char text[48];
+          std::snprintf(text, sizeof text, "Save %d loaded (Y/N) <Y>", s.records_done);
+          show_message(text);
+          const int save = ask_yes_no();
+          if (save == 'N' || save == KEY_ESC_CODE) {
+            close_data();
+            give_back(reused);
+            return 0;
+          }
         }
         end_of_file = true;
         break;
@@ -203,6 +261,7 @@ int import_records() {
       }
       break;
     }
+    if (skip_line) continue;
 
     ++s.records_done;
     if (!write_record(number, record.data())) {
@@ -224,7 +283,7 @@ int import_records() {
       show_error(PLACE_IMPORT_INDEX, "Bad index update.");
     }
     if (error || !ask_stop()) break;
-    if (static_cast<int>(number) == limit) {
+    if (!merging && static_cast<int>(number) == limit) {
       show_message("File is full");
       beep();
       wait_message_key();
@@ -238,7 +297,7 @@ int import_records() {
   if (error) return 0;
 
   clear_prompt_line();
-  if (!update_each && index_active()) {
+  if (!merging && !update_each && index_active()) {
     char text[48];
     std::snprintf(text, sizeof text, "Create new index [%s].", file.index_name.c_str());
     put_text(text);

@@ -270,5 +270,101 @@ TEST_F(ImportTest, HostileDataFilesNeverWritePastARecord) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// MERGE: the key leads every line; the listed fields of the record it finds
+// are replaced.
+
+class MergeTest : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    transfer_session().merging = true;
+    transfer_session().all_fields = false;
+    column_table().column_field[0] = 2;
+    column_table().column_field[1] = 3;
+  }
+  bool load_three() {
+    return load(records, 0, index_bytes({{"Ann", 1}, {"Bob", 2}, {"Cy", 3}}));
+  }
+  std::vector<Rec> records = {{{"Ann", "1", "old"}}, {{"Bob", "2", "old"}}, {{"Cy", "3", "old"}}};
+};
+
+TEST_F(MergeTest, UpdatesTheRecordsItsKeysFind) {
+  ASSERT_TRUE(load_three());
+  const std::string before_index = ndx();
+  // Nobody finds nothing and is skipped silently; Cy has fewer items and
+  // keeps its note; Bob's key is longer than the field; Ann's line holds
+  // only its key and changes nothing.
+  data("\"Cy\",30\r\n\"Nobody\",9,\"x\"\r\n\"Bob\",20,\"new\",\"extra\"\r\n\"Ann\"\r\n");
+  keys("<snap> ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(some_snap_shows(15, "Loaded:     2,  File:     3"));
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Ann", "1", "old"}}, {{"Bob", "20", "new"}}, {{"Cy", "30", "old"}}}));
+  EXPECT_EQ(ndx(), before_index);
+}
+
+TEST_F(MergeTest, AKeyLongerThanTheKeyFieldIsCut) {
+  ASSERT_TRUE(load_three());
+  data("\"Bob" + std::string(500, 'b') + "\",7,\"n\"\n");
+  keys(" ");
+  EXPECT_EQ(import_records(), 1);
+  run_bookkeeping();
+  // The key is cut to "Bobbbbbbbb", which no record holds.
+  EXPECT_EQ(transfer_session().records_done, 0);
+  EXPECT_EQ(fil(), fil_bytes(records));
+}
+
+TEST_F(MergeTest, EmptyKeyAsksWhetherToGoOn) {
+  struct Case {
+    const char* answer;
+    std::vector<Rec> after;
+  };
+  const std::vector<Case> cases = {
+      {"y", {{{"Ann", "1", "old"}}, {{"Bob", "5", "b"}}, {{"Cy", "3", "old"}}}},
+      {"n", records},
+  };
+  for (const Case& c : cases) {
+    remap_drive();
+    SetUp();
+    ASSERT_TRUE(load_three());
+    data("\"\",4,\"a\"\n\"Bob\",5,\"b\"\n");
+    keys(std::string("<snap>") + c.answer + " ");
+    EXPECT_EQ(import_records(), 1) << c.answer;
+    EXPECT_TRUE(some_snap_shows(15, "Bad index in merge file. Cont (Y/N)<N>")) << c.answer;
+    run_bookkeeping();
+    EXPECT_EQ(fil(), fil_bytes(c.after)) << c.answer;
+  }
+}
+
+TEST_F(MergeTest, BadTextEndsTheMergeKeepingTheLinesBefore) {
+  ASSERT_TRUE(load_three());
+  data("\"Ann\",8,\"a\"\n\"Bob\"x,9\n\"Cy\",7,\"c\"\n");
+  keys("<snap>  ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(some_snap_shows(15, "Problem with data file format"));
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Ann", "8", "a"}}, {{"Bob", "2", "old"}}, {{"Cy", "3", "old"}}}));
+
+  remap_drive();
+  SetUp();
+  ASSERT_TRUE(load_three());
+  data("\"Ann\",8,\"a\"\n\"Bob\",9,\"b\"x\n\"Cy\",7,\"c\"\n");
+  keys("<snap>  ");
+  EXPECT_EQ(import_records(), 1);
+  EXPECT_TRUE(some_snap_shows(15, "Bad transfer format."));
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes({{{"Ann", "8", "a"}}, {{"Bob", "2", "old"}}, {{"Cy", "3", "old"}}}));
+}
+
+TEST_F(MergeTest, WithoutAnIndexEveryLineIsSkipped) {
+  ASSERT_TRUE(load(records));
+  data("\"Ann\",8,\"a\"\n");
+  keys(" ");
+  EXPECT_EQ(import_records(), 1);
+  run_bookkeeping();
+  EXPECT_EQ(fil(), fil_bytes(records));
+}
+
 }  // namespace
 }  // namespace ldg

@@ -101,6 +101,16 @@ def main():
             (["  lead", "0", ".5", "x", "trail "], 0)]
     fx.write("transfer_round_trip", "expect", "CUST.fil", fx.fil(back, 0))
 
+    # transfer_merge_key: QTY and NOTE merged into the records found by NAME
+    # (the index key); a key no record holds is skipped; a line with fewer
+    # items keeps the other field.
+    people = [(["Ann", "1", "", "", "old"], 0), (["Bob", "2", "", "", "old"], 0), (["Cy", "3", "", "", "old"], 0)]
+    files_of("transfer_merge_key", people, 0, fx.ndx([("Ann", 1), ("Bob", 2), ("Cy", 3)], 20))
+    fx.write("transfer_merge_key", "files", "IN.asc", b'"Cy",30,"new"\r\n"Zed",9,"x"\r\n"Ann",10\r\n')
+    merged = [(["Ann", "10", "", "", "old"], 0), (["Bob", "2", "", "", "old"], 0), (["Cy", "30", "", "", "new"], 0)]
+    fx.write("transfer_merge_key", "expect", "CUST.fil", fx.fil(merged, 0))
+    fx.write("transfer_merge_key", "expect", "CUST.ndx", fx.ndx([("Ann", 1), ("Bob", 2), ("Cy", 3)], 20))
+
     # transfer_out_disk_full: the same records onto a disk that takes 10 bytes.
     files_of("transfer_out_disk_full", out_records)
 
