@@ -1,5 +1,7 @@
 // The order screen, transfer form files and the field list of a transfer.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,20 @@ std::string field_line(int field) {
   char line[48];
   std::snprintf(line, sizeof line, "%3d. %-*s %4d", field, 14, f.display_name().c_str(), f.length);
   return line;
+}
+
+// A field's line followed by a question on the message line. The list's
+// padding does not leave room for the question within the 40 columns, so
+// the line is written without it there (the name cut when it must be).
+std::string field_question(int field, const char* question) {
+  const std::string line = field_line(field) + "  " + question;
+  if (line.size() < WINDOW_COLS) return line;
+  const FieldDef f = field_def(field);
+  const std::string tail = " " + std::to_string(f.length) + "  " + question;
+  std::string head = std::to_string(field) + ". " + f.display_name();
+  const size_t room = WINDOW_COLS - 1 - std::min<size_t>(tail.size(), WINDOW_COLS - 1);
+  if (head.size() > room) head.resize(room);
+  return head + tail;
 }
 
 }  // namespace
@@ -196,7 +212,7 @@ bool choose_transfer_fields() {
         if (on_page) {
           put_text_at(4 + (removed - 1) % 10, 0, field_line(removed).c_str());
         } else {
-          show_message((field_line(removed) + "  Removed. Press <Ret>:  ").c_str());
+          show_message(field_question(removed, "Removed. Press <Ret>:").c_str());
           ask_yes_no();
         }
       }
@@ -244,11 +260,13 @@ bool choose_transfer_fields() {
       put_text_at(4 + (n - 1) % 10, 0, field_line(n).c_str());
       use_normal_attribute();
     } else {
+      const std::string question = field_question(n, "Correct (Y/N)? <Y>");
+      const size_t split = question.size() - std::strlen("Correct (Y/N)? <Y>");
       clear_message_line();
       use_name_attribute();
-      put_text((field_line(n) + "  ").c_str());
+      put_text(question.substr(0, split).c_str());
       use_normal_attribute();
-      put_text("Correct (Y/N)? <Y>");
+      put_text(question.substr(split).c_str());
       const int correct = ask_yes_no();
       if (correct == 'N' || correct == KEY_ESC_CODE) continue;
     }

@@ -111,6 +111,13 @@ def main():
     fx.write("transfer_merge_key", "expect", "CUST.fil", fx.fil(merged, 0))
     fx.write("transfer_merge_key", "expect", "CUST.ndx", fx.ndx([("Ann", 1), ("Bob", 2), ("Cy", 3)], 20))
 
+    # transfer_field_list: a form of 12 text fields F1 .. F12, ten to a page
+    # of the field list.
+    twelve = [("F%d" % i, "A", 3 + (i - 1) % 10, 0, 3 + (i - 1) % 10, 6, 4, "", 1 + (i - 1) // 10)
+              for i in range(1, 13)]
+    fx.write("transfer_field_list", "files", "CUST.scn", fx.scn(twelve))
+    fx.write("transfer_field_list", "files", "CUST.fil", fx.fil([], 0, twelve))
+
     # transfer_out_disk_full: the same records onto a disk that takes 10 bytes.
     files_of("transfer_out_disk_full", out_records)
 
