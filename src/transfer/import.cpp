@@ -293,7 +293,10 @@ int import_records() {
 
   if (!write_file_header()) error = true;
   close_data();
-  if (in.failed()) error = true;
+  if (in.failed()) {
+    show_error(PLACE_IMPORT_OPEN, "Can't read transfer file.");
+    error = true;
+  }
   if (error) return 0;
 
   clear_prompt_line();

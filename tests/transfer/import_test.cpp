@@ -236,6 +236,21 @@ TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
   }
 }
 
+TEST_F(ImportTest, ReadErrorOnTheDataFileIsReported) {
+  ASSERT_TRUE(load({{{"Old"}}}));
+  const std::string before = fil();
+  data("\"A\"\n");
+  FaultPlan plan;
+  plan.read = 1;
+  faults->set_plan(plan);
+  keys("N<snap> ");
+  EXPECT_EQ(import_records(), 0);
+  EXPECT_TRUE(some_snap_shows(15, "Can't read transfer file."));
+  faults->set_plan({});
+  run_bookkeeping();
+  EXPECT_EQ(fil(), before);
+}
+
 TEST_F(ImportTest, MissingDataFileIsReported) {
   ASSERT_TRUE(load({}));
   keys("<snap> ");
