@@ -285,6 +285,36 @@ TEST_F(ImportTest, HostileDataFilesNeverWritePastARecord) {
   }
 }
 
+// The order screen: pages of ten rows, each full page ending with "Press a
+// key", also when no entry follows it.
+TEST_F(ImportTest, OrderScreenPages) {
+  ASSERT_TRUE(load({}, 0, index_bytes({})));
+  transfer_session().all_fields = false;
+  struct Case {
+    int entries;
+    bool merging;
+    int pages_ending_with_a_key;
+  };
+  for (const Case c : {Case{10, false, 1}, Case{9, false, 0}, Case{9, true, 1}, Case{21, false, 2}, Case{1, false, 0}}) {
+    column_table() = ColumnTable{};
+    for (int i = 0; i < c.entries; ++i) column_table().column_field[static_cast<size_t>(i)] = static_cast<int16_t>(i % 3 + 1);
+    transfer_session().merging = c.merging;
+    std::string script;
+    for (int i = 0; i < c.pages_ending_with_a_key; ++i) script += "<snap> ";
+    keys(script + "<snap>N");
+    EXPECT_FALSE(show_transfer_order());
+    EXPECT_TRUE(backend->keys_used_up());
+    const auto& snaps = backend->snapshots();
+    ASSERT_EQ(snaps.size(), static_cast<size_t>(c.pages_ending_with_a_key + 1));
+    for (int i = 0; i < c.pages_ending_with_a_key; ++i)
+      EXPECT_EQ(test::snapshot_line(backend, static_cast<size_t>(i), 15).substr(0, 12), "Press a key:") << c.entries;
+    EXPECT_EQ(test::snapshot_line(backend, snaps.size() - 1, 15).substr(0, 32), "Proceed with transfer (Y/N)? <Y>");
+    if (c.merging) {
+      EXPECT_EQ(test::snapshot_line(backend, 0, 4).substr(0, 25), "  1 ==   1    ** Index **");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // MERGE: the key leads every line; the listed fields of the record it finds
 // are replaced.
