@@ -100,7 +100,11 @@ int run_transfer() {
   show_message("Drive:path for transfer data file");
   std::string drive;
   std::string path;
-  if (!enter_drive_path(drive, path, PATH_LOOK)) return 1;
+  const bool path_given = enter_drive_path(drive, path, PATH_LOOK);
+  // The data file is named by its full path; the data directory stays the
+  // current one, where the file set and the transfer forms are.
+  host().change_directory(program().data_dir);
+  if (!path_given) return 1;
   if (out) {
     clear_name_list();
   } else if (!list_directory(path, "asc")) {

@@ -118,6 +118,13 @@ def main():
     fx.write("transfer_field_list", "files", "CUST.scn", fx.scn(twelve))
     fx.write("transfer_field_list", "files", "CUST.fil", fx.fil([], 0, twelve))
 
+    # transfer_add_other_dir: the data file in the subdirectory SUB; the
+    # index, updated for each line, is still written in the data directory.
+    files_of("transfer_add_other_dir", [(["Kiwi"], 0)], 0, fx.ndx([("Kiwi", 1)], 20))
+    fx.write("transfer_add_other_dir", "files/SUB", "IN.asc", b'"Fig"\r\n')
+    fx.write("transfer_add_other_dir", "expect", "CUST.fil", fx.fil([(["Kiwi"], 0), (["Fig"], 0)], 0))
+    fx.write("transfer_add_other_dir", "expect", "CUST.ndx", fx.ndx([("Fig", 2), ("Kiwi", 1)], 20))
+
     # transfer_out_disk_full: the same records onto a disk that takes 10 bytes.
     files_of("transfer_out_disk_full", out_records)
 
