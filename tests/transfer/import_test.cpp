@@ -285,6 +285,57 @@ TEST_F(ImportTest, HostileDataFilesNeverWritePastARecord) {
   }
 }
 
+// Every break-character form: what OUT writes, ADD loads into an empty file
+// of the same form with the same bytes in every alphanumeric field (and the
+// numbers as written).
+TEST_F(ImportTest, ExportThenImportReproducesTheRecordsInEveryForm) {
+  const std::vector<Rec> records = {{{"Smith, Jo", "12", "a\"b"}},
+                                    {{"", "", ""}},
+                                    {{"  lead", "-3.5", "end  "}},
+                                    {{"\"\"", "0", ","}}};
+  const std::vector<BreakChars> forms = {
+      BreakChars{},          {',', '"', LF, 1}, {LF, '"', LF, 0}, {LF, '"', LF, 1}, {TAB, 0, LF, 0},
+      {';', '\'', '#', 0},   {0, 0, 0, 0},      {0, 0, LF, 0},    {0, 0, LF, 1},    {',', 0, LF, 0}};
+  for (const BreakChars& chars : forms) {
+    remap_drive();
+    SetUp();
+    ASSERT_TRUE(load(records));
+    break_chars() = chars;
+    TransferSession& s = transfer_session();
+    s.mode = TRANSFER_OUT;
+    s.data_path = "C:\\OUT.asc";
+    s.data_file = host().create(s.data_path);
+    keys("");
+    for (int n = 1; n <= 4; ++n) {
+      std::vector<uint8_t> r(22);
+      const std::string bytes = test::fixture_record(form, records[static_cast<size_t>(n - 1)].values);
+      std::copy(bytes.begin(), bytes.end(), r.begin());
+      ASSERT_TRUE(export_record(n, r.data(), n));
+    }
+    ASSERT_TRUE(finish_export());
+    host().close(s.data_file);
+    s.data_file = NO_FILE;
+    const std::string exported = tmp.read_file("c/OUT.asc");
+    close_record_file();
+
+    ASSERT_TRUE(load({}));
+    s.mode = TRANSFER_LOAD;
+    s.data_path = "C:\\OUT.asc";
+    keys("N ");
+    EXPECT_EQ(import_records(), 1) << int(chars.field_break) << " " << int(chars.delimiter);
+    run_bookkeeping();
+    // A comma in a field without delimiters cannot be told from the field
+    // break: that form keeps only what it can.
+    if (chars.delimiter == 0 && chars.field_break == ',') {
+      EXPECT_EQ(active_file().record_count, 4);
+      continue;
+    }
+    EXPECT_EQ(fil(), fil_bytes(records)) << "field break " << int(chars.field_break) << " delimiter "
+                                         << int(chars.delimiter) << " record break " << int(chars.record_break)
+                                         << "\n" << exported;
+  }
+}
+
 // The order screen: pages of ten rows, each full page ending with "Press a
 // key", also when no entry follows it.
 TEST_F(ImportTest, OrderScreenPages) {
