@@ -5,6 +5,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "form/form_state.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_state.h"
 

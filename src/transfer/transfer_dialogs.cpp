@@ -13,11 +13,12 @@
 #include "form/name_entry.h"
 #include "index/index_file.h"
 #include "platform/host.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_form.h"
+#include "transfer/transfer_menu.h"
 #include "transfer/transfer_state.h"
 
 namespace ldg {
@@ -164,7 +165,7 @@ bool load_transfer_form(const char* extension) {
     wait_message_key();
     return false;
   }
-  set_output_mode(1);
+  transfer_state().output_mode = OUTPUT_TO_EXPORT;
   if (compare_names(owner, active_file().base_name, BASE_NAME_MAX) != 0) return confirm_form_for_file(owner);
   return true;
 }

@@ -25,8 +25,8 @@ bool load_transfer_form(const char* extension);
 // when nothing was chosen or the user escaped.
 bool choose_transfer_fields();
 
-// The Transfer menu: "1" Out, "2" Add, "3" Data Merge, "4" Break Chars.
-int run_transfer_menu(int key);
+// The dialogue of Out, Add and Data Merge (run_transfer_menu, in
+// transfer/transfer_menu.h, starts it).
 int run_transfer();
 
 // Loads the ".asc" file at the session's data_path into the active file:

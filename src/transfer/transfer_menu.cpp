@@ -9,12 +9,13 @@
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "store/deleted_chain.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
 #include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_menu.h"
 #include "transfer/transfer_state.h"
 
 namespace ldg {
@@ -44,6 +45,11 @@ bool select_records_for_export() {
 }
 
 }  // namespace
+
+TransferState& transfer_state() {
+  static TransferState state;
+  return state;
+}
 
 int run_transfer_menu(int key) {
   TransferSession& s = transfer_session();
@@ -95,7 +101,7 @@ int run_transfer() {
   s.all_fields = false;
   form_state().form_page = 0;
   draw_screen_header();
-  set_output_mode(1);
+  transfer_state().output_mode = OUTPUT_TO_EXPORT;
 
   show_message("Drive:path for transfer data file");
   std::string drive;
@@ -139,7 +145,7 @@ int run_transfer() {
   if (!have_list) {
     confirm_break_chars();
     if (!choose_transfer_fields()) return 0;
-    set_output_mode(1);
+    transfer_state().output_mode = OUTPUT_TO_EXPORT;
     s.records_done = 0;
   }
   if (!show_transfer_order()) return 0;

@@ -1,7 +1,5 @@
 #include "transfer/transfer_state.h"
 
-#include "shell/commands.h"
-
 namespace ldg {
 
 bool break_chars_legal(const BreakChars& chars) {
@@ -48,10 +46,5 @@ TransferSession& transfer_session() {
   static TransferSession session;
   return session;
 }
-
-// The value still lives with the main loop's per-command values, which reset
-// it before every command.
-int output_mode() { return command_state().output_mode; }
-void set_output_mode(int mode) { command_state().output_mode = mode; }
 
 }  // namespace ldg

@@ -1,6 +1,7 @@
 // The state of ASCII transfer: the break characters, the column table that
-// transfers share with line reports, the one transfer in progress, and where
-// the record selection sends the records it finds.
+// transfers share with line reports and the one transfer in progress. Where
+// the record selection sends the records it finds (output_mode) is in
+// transfer/transfer_menu.h.
 #pragma once
 
 #include <array>
@@ -66,10 +67,5 @@ struct TransferSession {
 BreakChars& break_chars();
 ColumnTable& column_table();
 TransferSession& transfer_session();
-
-// Where the record selection sends each found record: 0 the screen, 1
-// export_record, 2 the same while a report goes to the printer or aux port.
-int output_mode();
-void set_output_mode(int mode);
 
 }  // namespace ldg

@@ -1,12 +1,21 @@
 // The View/Edit command. Only "Un-delete" is here so far; "Screen form",
 // "Table form", "Recalculate", "Clear" and "Del end spcs" arrive with the
 // search, table form and record entry work.
+#include "view/view_edit_menu.h"
+
+#include "core/screen_marks.h"
 #include "entry/recalculate.h"
-#include "shell/commands.h"
-#include "shell/main_menu.h"
+#include "index/index_maintenance.h"
 #include "store/deleted_chain.h"
 
 namespace ldg {
+
+ViewState& view_state() {
+  static ViewState state;
+  return state;
+}
+
+bool table_form_held() { return view_state().table_form_defined; }
 
 void run_view_edit_menu(int key) {
   switch (key) {
@@ -14,15 +23,15 @@ void run_view_edit_menu(int key) {
       undelete_all();
       // The prompt line was used for the recovery's messages: the menu
       // must draw its status line again.
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '4':
       recalculate_all();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '6':
       delete_trailing_spaces();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     default:
       break;

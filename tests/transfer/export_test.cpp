@@ -7,7 +7,7 @@
 
 #include "console/headless.h"
 #include "platform/fault_host.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "support/drive_session.h"

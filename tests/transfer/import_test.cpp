@@ -8,10 +8,10 @@
 
 #include "console/headless.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
+#include "core/index_state.h"
 #include "platform/fault_host.h"
 #include "shell/main_loop.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "support/drive_session.h"
