@@ -28,10 +28,11 @@ def form_file(chars, lf_only, fields, owner="CUST", widths=None):
     return chars + text.encode("latin-1")
 
 
-def files_of(case, records, head=0, index=None):
+def files_of(case, records, head=0, index=None, with_index=True):
     fx.write(case, "files", "CUST.scn", fx.scn())
     fx.write(case, "files", "CUST.fil", fx.fil(records, head))
-    fx.write(case, "files", "CUST.ndx", index if index is not None else fx.ndx([], 20))
+    if with_index:
+        fx.write(case, "files", "CUST.ndx", index if index is not None else fx.ndx([], 20))
 
 
 def main():
@@ -84,7 +85,8 @@ def main():
                    (["Gone"], DELETED),
                    (["", "-3", "", "", ""], 0),
                    (["  lead", "0", ".5", "x", "trail "], 0)]
-    files_of("transfer_out_all", out_records)
+    # No index: an empty one would not match the records.
+    files_of("transfer_out_all", out_records, with_index=False)
     fx.write("transfer_out_all", "expect", "OUT.asc",
              b'"Smith, Jo",12,-1234,  3.00,"a ""q""",\r\n'
              b'"",-3,,,"",\r\n'
@@ -126,7 +128,7 @@ def main():
     fx.write("transfer_add_other_dir", "expect", "CUST.ndx", fx.ndx([("Fig", 2), ("Kiwi", 1)], 20))
 
     # transfer_out_disk_full: the same records onto a disk that takes 10 bytes.
-    files_of("transfer_out_disk_full", out_records)
+    files_of("transfer_out_disk_full", out_records, with_index=False)
 
 
 if __name__ == "__main__":
