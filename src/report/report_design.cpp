@@ -22,6 +22,7 @@
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
+#include "index/index_file.h"
 #include "platform/host.h"
 #include "report/output_device.h"
 #include "report/printer_setup.h"
@@ -631,6 +632,7 @@ void run_designed_report() {
   std::snprintf(state.design_kind, sizeof state.design_kind, "%s", form.report_is_form ? "Form" : "Line");
   ReportRun& run = report_run();
   run.last_key_text.clear();
+  run.key_field = index_active() ? index_header().index_field : 0;
   run.printed_any = false;
   run.records_printed = 0;
   run.page_pending = false;

@@ -14,7 +14,6 @@
 #include "entry/search_flags.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
-#include "index/index_file.h"
 #include "index/keys.h"
 #include "report/output_device.h"
 #include "report/printer_setup.h"
@@ -367,7 +366,7 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
   }
   if (screen) set_cursor(WORK_TOP_ROW + run.records_on_page, 0);
   const ColumnTable& table = column_table();
-  const int key_field = index_active() ? index_header().index_field : 0;
+  const int key_field = run.key_field;
   int computed = 0;
   int summed = 0;
   for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0; ++i) {
@@ -401,7 +400,6 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
         if (!end_report_line()) return false;
         if (run.page_pending && !print_line_headings(0)) return false;
         if (screen) set_cursor(WORK_TOP_ROW + run.records_on_page, 0);
-        ++run.group_count;
       }
     }
     const int shown = static_cast<int>(value.text.size());
@@ -602,7 +600,7 @@ void print_report_end() {
     draw_screen_header();
     set_cursor(WORK_TOP_ROW, 0);
   }
-  if (!emit_text("Statistics for summed fields:\n\n") || !emit_text(statistics_heading())) return;
+  if (!emit_text(statistics_heading())) return;
   const ColumnTable& table = column_table();
   int computed = 0;
   int summed = 0;

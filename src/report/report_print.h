@@ -24,6 +24,7 @@ struct ReportRun {
   bool first_of_page = true;
   bool new_screen_page = false;       // the last page change began a new screen page
   bool through_index = false;         // records arrive in key order
+  int key_field = 0;                  // the active index's field; 0: no index
   int group_count = 0;
   std::string last_key_text;
   double last_key_number = 9999;
