@@ -159,6 +159,9 @@ bool print_form_value(const std::string& text, int width, int block_lines, FormC
   int used_lines = 1;
   int written = 0;
   auto line_break = [&]() -> int {  // 1 go on, 0 field ends, -1 output failed
+    // A block that has used its lines ends without a line it cannot fill,
+    // so the design text after the bracket stays on the block's last line.
+    if (block_lines > 0 && used_lines >= block_lines) return 0;
     if (!form_newline(at)) return -1;
     ++used_lines;
     if (at.lines >= form.page_length || (block_lines > 0 && used_lines > block_lines)) return 0;

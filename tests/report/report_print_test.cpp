@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,8 @@ class ReportPrintTest : public test::ReportHostTest {
     test::ReportHostTest::SetUp();
     test::size_work_buffers(4000, 8000);
     work_buffers().report_form_buffer.bytes.assign(REPORT_FORM_BYTES, 0);
-    form_.fields = {{"ITEM", 'A', 3, 0, 3, 6, 8}, {"QTY", 'N', 4, 0, 4, 6, 5}, {"PRICE", 'N', 5, 0, 5, 6, 8}};
+    form_.fields = {{"ITEM", 'A', 3, 0, 3, 6, 8}, {"QTY", 'N', 4, 0, 4, 6, 5}, {"PRICE", 'N', 5, 0, 5, 6, 8},
+                    {"NOTE", 'A', 6, 0, 6, 6, 40}, {"AMOUNT", 'N', 7, 0, 7, 6, 14}};
     test::FixtureFileSet set;
     set.form = form_;
     test::FixtureRecordFile fil;
@@ -51,8 +54,17 @@ class ReportPrintTest : public test::ReportHostTest {
     out.resize(n, '\0');
     return out;
   }
-  static std::string record(const std::string& item, const std::string& qty, const std::string& price) {
-    return std::string(2, '\0') + pad(item, 8) + pad(qty, 5) + pad(price, 8);
+  static std::string record(const std::string& item, const std::string& qty, const std::string& price,
+                            const std::string& note = "", const std::string& amount = "") {
+    return std::string(2, '\0') + pad(item, 8) + pad(qty, 5) + pad(price, 8) + pad(note, 40) + pad(amount, 14);
+  }
+
+  // A form report of these design lines.
+  void design(const std::vector<std::string>& list) {
+    report_form().report_is_form = true;
+    std::vector<uint8_t>& buffer = work_buffers().report_form_buffer.bytes;
+    clear_design(buffer);
+    for (size_t i = 0; i < list.size(); ++i) set_design_line(buffer, static_cast<int>(i), list[i]);
   }
 
   // Columns as (field, width, column_formula); the line length as the
@@ -251,6 +263,139 @@ TEST_F(ReportPrintTest, APrinterThatStopsEndsTheReport) {
   EXPECT_EQ(printed().size(), 60u);
   EXPECT_TRUE(keys.keys_used_up());
   EXPECT_EQ(test::snapshot_line(&keys, 0, 15), "Printer is not ready:");
+}
+
+TEST_F(ReportPrintTest, FormFieldsWholeAndInAWidth) {
+  design({".P3 O2 L20 R0", "Item: [1]", "Qty [2    ] x", "\\", "not printed"});
+  const std::string out = print({record("BOLT", "12", ""), record("NUT", "7", "")});
+  const std::string one = "  Item: BOLT\r\n  Qty 12    x\r\n  \r\n";
+  const std::string two = "  Item: NUT\r\n  Qty 7     x\r\n  \r\n";
+  EXPECT_EQ(out, one + two + "\r\n\r\n\f");
+}
+
+TEST_F(ReportPrintTest, FormBlockFieldWrapsOverItsLines) {
+  design({".P6 L12 R1", "[4", "", "]end", "\\"});
+  const std::string out = print({record("A", "", "", "one two three four five six seven")});
+  // Three lines for the block, whatever the text still holds.
+  EXPECT_EQ(out, "one two \r\nthree four \r\nfive six end\r\n\f\r\n\r\n");
+}
+
+TEST_F(ReportPrintTest, FormFormulasAndTheBackquoteBreak) {
+  design({".P2 R0", "[=[2]*2=   ]|[1]", "\\"});
+  const std::string out = print({record("AB`CD", "12", "")});
+  EXPECT_EQ(out, "24       |AB\r\nCD\r\n\r\n\r\n\f");
+}
+
+TEST_F(ReportPrintTest, FormRecordsSideBySide) {
+  design({".P2 C3 S20 L20 R0", "[1]", "[2]", "\\"});
+  const std::string out = print({record("BOLT", "12", ""), record("NUT", "7", ""), record("AXLE", "1", ""),
+                                 record("GEAR", "30", "")});
+  auto row = [](const std::vector<std::string>& cells) {
+    std::string line;
+    for (const std::string& c : cells) line += c + std::string(20 - c.size(), ' ');
+    return line + "\n\r";
+  };
+  const std::string expected = row({"BOLT", "NUT", "AXLE"}) + row({"12", "7", "1"}) + row({"GEAR", "", ""}) +
+                               row({"30", "", ""}) + "\f";
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(ReportPrintTest, FormDesignErrorsEndTheRun) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"x [=[2]*2  ]", "Formula error:"},
+      {"x [=([2]*2=]", "Formula error:"},
+      {"x [=[2]*2=", "Formula error:"},
+      {"x [2    ", "Form format error:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    reset_output();
+    report_run() = ReportRun{};
+    design({".P2 R0", c.line, "\\"});
+    HeadlessBackend& keys = use_script("<snap> ");
+    bool went_on = true;
+    print({record("A", "1", "")}, &went_on);
+    EXPECT_FALSE(went_on);
+    EXPECT_TRUE(keys.keys_used_up());
+    EXPECT_EQ(test::snapshot_line(&keys, 0, 15), c.message);
+  }
+}
+
+TEST_F(ReportPrintTest, LabelBufferKeepsToItsRows) {
+  // Whatever the design holds, side-by-side output stays in its 10 rows of
+  // at most 158 characters.
+  ReportForm& form = report_form();
+  report_run() = ReportRun{};
+  form.columns_across = 9;
+  form.column_step = 99;
+  form.page_length = 99;
+  open_disk();
+  for (int i = 0; i < 5000; ++i) EXPECT_TRUE(emit_buffered(i % 7 == 0 ? '\r' : 'x'));
+  form.page_length = 10;
+  report_run().label_across = 9;
+  EXPECT_TRUE(emit_buffered('\r'));
+  close_disk_output();
+  const std::string out = drive_file("OUT.TXT");
+  EXPECT_EQ(out.size(), 10u * (158 + 2));
+}
+
+// The statistics table of a printed report against Python's statistics
+// module (tests/report/stats_oracle.py): each oracle column is printed as
+// the AMOUNT column of a line report with Avg/std.
+TEST_F(ReportPrintTest, PrintedStatisticsAgreeWithPython) {
+  if (std::system("python3 -c 'import statistics' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  std::string script = __FILE__;
+  script = script.substr(0, script.find_last_of('/') + 1) + "stats_oracle.py";
+  std::FILE* pipe = popen(("python3 '" + script + "' 1995").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
+  ASSERT_EQ(pclose(pipe), 0);
+
+  std::istringstream in(output);
+  std::string line;
+  std::string kind;
+  std::vector<std::string> records;
+  int checked = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("C ", 0) == 0) {
+      kind = line.substr(2);
+      records.clear();
+    } else if (line.rfind("V", 0) == 0) {
+      records.push_back(record("R", "", "", "", line.size() > 2 ? line.substr(2) : ""));
+    } else if (line.rfind("E ", 0) == 0) {
+      SCOPED_TRACE(kind);
+      reset_output();
+      reset_report_run();
+      report_state() = ReportState{};
+      report_state().avg_std = true;
+      column_table() = ColumnTable{};
+      columns({{{1, 6, 0}}, {{5, 14, 3}}});
+      const std::string out = print(records);
+      std::istringstream expected(line.substr(2));
+      int count = 0;
+      expected >> count;
+      const size_t row = out.find("\r\nAMOUNT ");
+      if (count < 2) {
+        // Fewer than two values: the totals only.
+        EXPECT_EQ(row, std::string::npos);
+        continue;
+      }
+      ASSERT_NE(row, std::string::npos);
+      std::istringstream printed_row(out.substr(row + 2 + STAT_NAME_WIDTH, out.find('\r', row + 2) - row - 2 - STAT_NAME_WIDTH));
+      std::string word;
+      std::string numbers;
+      while (printed_row >> word) numbers += (numbers.empty() ? "" : " ") + word;
+      EXPECT_EQ(numbers, line.substr(2));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 20);
 }
 
 }  // namespace
