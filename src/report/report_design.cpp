@@ -145,10 +145,17 @@ bool owner_accepted(const std::string& owner) {
 
 int column_count_now() { return column_count(column_table()); }
 
-void show_column(int field, int width) {
+// "%3d. %-*s %4d" as the field list shows a field.
+std::string field_line(int field) {
   const FieldDef def = field_def(field);
+  char line[48];
+  std::snprintf(line, sizeof line, "%3d. %-*s %4d", field, 14, def.display_name().c_str(), def.length);
+  return line;
+}
+
+void show_column(int field, int width) {
   char line[64];
-  std::snprintf(line, sizeof line, "%3d. %-*s %4d <%d> ", field, 14, def.display_name().c_str(), def.length, width);
+  std::snprintf(line, sizeof line, "%s <%d> ", field_line(field).c_str(), width);
   clear_message_line();
   use_name_attribute();
   put_text(line);
@@ -157,12 +164,12 @@ void show_column(int field, int width) {
 
 // The column loop of a line report (after the spacing question). 0 when
 // abandoned, 1 when the list is complete and the device chosen.
-int line_report_columns(int& device) {
+int line_report_columns(int shown_until, int& device) {
   ReportForm& form = report_form();
   ReportState& state = report_state();
   ColumnTable& table = column_table();
   const int fields = count_fields();
-  int last_shown = list_field_names(1);
+  int last_shown = shown_until;
   bool offer_sums = true;
   int computed = 0;
   int count = 0;
@@ -274,7 +281,11 @@ int line_report_columns(int& device) {
       if (ok == 'N' || ok == KEY_ESC_CODE) continue;
     }
     const bool on_page = n > 10 * (last_shown / 11) && n <= last_shown;
-    if (!on_page) {
+    if (on_page) {
+      use_name_attribute();
+      put_text_at(4 + (n - 1) % 10, 0, field_line(n).c_str());
+      use_normal_attribute();
+    } else {
       show_column(n, width);
       prompt("OK (Y/N)<Y>");
       const int ok = ask_yes_no();
@@ -743,12 +754,13 @@ int run_report() {
       form.column_names_present = have_form_buffer();
       clear_field_marks();
       draw_screen_header();
+      const int shown_until = list_field_names(1);
       show_message("Enter report parameters");
       char question[40];
       std::snprintf(question, sizeof question, "Space between columns <%d>:", form.column_spacing);
       if (!ask_number(question, 2, form.column_spacing)) return 0;
       int device = DEVICE_SCREEN;
-      if (line_report_columns(device) == 0) return 0;
+      if (line_report_columns(shown_until, device) == 0) return 0;
       state.output_device = device;
       if (column_count_now() == 0) return 0;
       if (device == DEVICE_SCREEN && form.line_length >= 80) {
