@@ -1,5 +1,8 @@
 #include "view/table_list.h"
 
+#include <span>
+
+#include "index/sort.h"
 #include "shell/settings.h"
 
 namespace ldg {
@@ -8,6 +11,8 @@ namespace {
 int list_count = 0;
 
 WorkBuffer& table() { return work_buffers().table; }
+
+int16_t number_at(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -40,6 +45,23 @@ void table_list_clear() {
   list_count = 0;
   table().put(0, 0);
   table().put(1, 0);
+}
+
+bool table_list_set(int i, unsigned record_number) {
+  if (i < 0 || i >= table_list_count()) return false;
+  const size_t at = 2 * static_cast<size_t>(i);
+  return table().put(at, static_cast<uint8_t>(record_number & 0xFF)) &&
+         table().put(at + 1, static_cast<uint8_t>((record_number >> 8) & 0xFF));
+}
+
+bool sort_table_list_by_number() {
+  const size_t count = static_cast<size_t>(table_list_count());
+  return sort_entries(std::span<uint8_t>(table().data(), 2 * count), count, 2,
+                      [](const uint8_t* a, const uint8_t* b) {
+                        const int x = number_at(a);
+                        const int y = number_at(b);
+                        return x < y ? -1 : (x > y ? 1 : 0);
+                      });
 }
 
 }  // namespace ldg
