@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace ldg {
 
@@ -18,6 +19,12 @@ struct RecordViewState {
   bool record_reload = false;  // edits abandoned: read the record again from the file
   int tab_step = 1;            // fields Tab and Shift-Tab move (at least 1)
   int sequence_counter = 1;    // running number of a "#" batch change
+
+  // The batch field's new contents, as the last edit left them (the field's
+  // length, NUL-padded): apply_batch_change copies them into each record.
+  // Set by the record form when the user confirms a batch change; the table
+  // view sets it for its own batch updates.
+  std::vector<uint8_t> batch_text;
 };
 
 RecordViewState& record_view_state();

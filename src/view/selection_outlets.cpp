@@ -4,9 +4,6 @@
 
 namespace ldg {
 
-// Nothing is shown, so nothing stops the collection: the list starts again.
-int show_table(int, int, int) { return 1; }
-
 bool export_record(unsigned, const uint8_t*) { return true; }
 
 void print_search_statistics() {}

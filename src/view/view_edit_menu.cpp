@@ -1,6 +1,5 @@
-// The View/Edit command: "Screen form", "Un-delete", "Recalculate" and
-// "Del end spcs" so far; "Table form" and "Clear" arrive with the table
-// form view.
+// The View/Edit command: "Screen form", "Table form", "Un-delete",
+// "Recalculate", "Clear" (the table form) and "Del end spcs".
 #include "entry/recalculate.h"
 #include "entry/record_view.h"
 #include "shell/commands.h"
@@ -8,22 +7,28 @@
 #include "store/active_file.h"
 #include "store/deleted_chain.h"
 #include "view/search.h"
+#include "view/table_form.h"
 #include "view/table_list.h"
+#include "view/table_view.h"
 
 namespace ldg {
 
 namespace {
 
-// "Screen form": criteria and search again and again until Esc.
-void view_with_screen_form() {
-  SelectionState& s = selection();
-  s.table_mode = false;
-  command_state().table_form_defined = false;
-  // The record form's shared state lives for the whole command.
+// The record form's shared state lives for the whole command.
+void start_record_view_state() {
   RecordViewState& view = record_view_state();
   const int tab_step = view.tab_step;
   view = RecordViewState{};
   view.tab_step = tab_step;
+}
+
+// "Screen form": criteria and search again and again until Esc.
+void view_with_screen_form() {
+  SelectionState& s = selection();
+  s.table_mode = false;
+  set_table_form_defined(false);
+  start_record_view_state();
   while (enter_search_criteria() != 0) {
   }
 }
@@ -37,6 +42,11 @@ void run_view_edit_menu(int key) {
       view_with_screen_form();
       main_menu().menu_drawn = false;
       break;
+    case '2':
+      start_record_view_state();
+      setup_table_view();
+      main_menu().menu_drawn = false;
+      break;
     case '3':
       undelete_all();
       // The prompt line was used for the recovery's messages: the menu
@@ -45,6 +55,11 @@ void run_view_edit_menu(int key) {
       break;
     case '4':
       recalculate_all();
+      main_menu().menu_drawn = false;
+      break;
+    case '5':
+      selection().table_mode = false;
+      set_table_form_defined(false);
       main_menu().menu_drawn = false;
       break;
     case '6':
