@@ -508,7 +508,7 @@ bool TableView::act(int key, bool extended, int& result) {
       show_form();
       return false;
     case SCAN_F10:
-      if (count_ == static_cast<int>(settings().table_size)) {
+      if (count_ >= table_list_capacity()) {
         const int answer = message_question("Continue search (Y/N) <Y>");
         if (answer == KEY_ESC_CODE) {
           show_key_help();
@@ -756,7 +756,9 @@ int edit_table_cell(const TableCell& cell) {
   if (view.batch_field != 0) {
     answer = message_question("Save and batch update (Y/N)? <N>");
     if (answer == 'Y') {
-      std::memcpy(record + at, text.data(), length);
+      // apply_batch_change puts the text into this record as into every
+      // other; the window keeps what the file holds until then, so that a
+      // failed write leaves nothing in memory that the file lacks.
       run_batch_update(text);
     } else {
       view.batch_field = 0;
