@@ -277,10 +277,8 @@ void TableView::record_order() {
 
 void TableView::edit_cell(bool batch) {
   const int f = field(column_);
-  if (field_def(f).calculated()) {
-    beep();
-    return;
-  }
+  // A calculated field is the formula's: nothing to edit.
+  if (field_def(f).calculated()) return;
   if (batch) {
     if (is_index_field(f)) {
       show_message("Can't batch update an index field");

@@ -9,7 +9,11 @@ Fields: 1 NAME (text, 12), 2 CITY (text, 10), 3 AMOUNT (numeric, 8),
 Record 4 is deleted. --records N writes N records (names R0001 ...)
 instead of the fourteen below.
 
-usage: make_table_set.py <directory> [--index] [--records N]
+--set N FIELD VALUE (repeatable) writes VALUE into field FIELD of record N
+(for the expected files of a case); --order N,N,... numbers SEQ 1, 2, ...
+in that record order.
+
+usage: make_table_set.py <directory> [--index] [--records N] [--set N FIELD VALUE]...
 """
 import os
 import struct
@@ -111,6 +115,15 @@ def main():
         count = int(args[args.index("--records") + 1])
         rows = [("R%04d" % n, "City%d" % (n % 7), str(n % 97), "A", "", "", "") for n in range(1, count + 1)]
         deleted = {}
+    rows = [list(r) for r in rows]
+    names = [f[0] for f in FIELDS]
+    for i, arg in enumerate(args):
+        if arg == "--set":
+            n, field, value = int(args[i + 1]), args[i + 2], args[i + 3]
+            rows[n - 1][names.index(field)] = value
+        if arg == "--order":
+            for seq, n in enumerate(args[i + 1].split(","), 1):
+                rows[int(n) - 1][names.index("SEQ")] = str(seq)
     offs, end = offsets()
     size = end + end % 2
     fil = bytearray(fixed(struct.pack("<HHh", size, len(rows), 0), size))
