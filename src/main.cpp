@@ -7,8 +7,8 @@
 #include "console/headless.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "core/program.h"
 #include "shell/main_loop.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 
 #ifndef LEDGERLY_VERSION

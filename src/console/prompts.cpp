@@ -6,10 +6,7 @@
 
 #include "console/line_editor.h"
 #include "console/screen.h"
-#include "form/form_state.h"
-#include "index/index_state.h"
-#include "shell/program.h"
-#include "store/active_file.h"
+#include "core/program.h"
 
 namespace ldg {
 namespace {
@@ -121,13 +118,11 @@ PromptState& prompt_state() {
   return state;
 }
 
-void draw_screen_header() {
+void draw_screen_header(const ScreenHeader& header) {
   clear_rows_from(0);
-  form_state().names_drawn = false;
-  form_state().overlay_drawn = false;
 
   char name[16];
-  std::snprintf(name, sizeof name, "%-8.8s", active_file().base_name.c_str());
+  std::snprintf(name, sizeof name, "%-8.8s", header.file_name.c_str());
   set_cursor(HEADER_ROW, 0);
   put_text(name);
 
@@ -136,15 +131,14 @@ void draw_screen_header() {
   put_clipped(prompt_state().screen_title.c_str(), TITLE_WIDTH);
   use_normal_attribute();
 
-  if (index_state().not_current) {
+  if (header.index_not_current) {
     set_cursor(HEADER_ROW, 10);
     put_char('*');
   }
 
-  const FormState& form = form_state();
-  if (form.form_page != 0 && program().menu_state != MENU_QUIT) {
+  if (header.show_page_field) {
     char page_field[32];
-    std::snprintf(page_field, sizeof page_field, "Pg%-2d Fd%-3d", form.form_page, form.form_field);
+    std::snprintf(page_field, sizeof page_field, "Pg%-2d Fd%-3d", header.page, header.field);
     set_cursor(HEADER_ROW, PAGE_FIELD_COLUMN);
     put_clipped(page_field, WINDOW_COLS - PAGE_FIELD_COLUMN);
   }
@@ -355,18 +349,6 @@ int pick_screen_position(bool space_moves_right, int row_offset, int stop_limit,
         return key;
     }
   }
-}
-
-void goto_field_name(int field) {
-  int row = 0;
-  int column = 0;
-  if (field_screen_position(field, false, row, column)) set_cursor(row, column);
-}
-
-void goto_field_data(int field) {
-  int row = 0;
-  int column = 0;
-  if (field_screen_position(field, true, row, column)) set_cursor(row, column + 1);
 }
 
 void put_text_at(int row, int column, const char* text) {

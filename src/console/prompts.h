@@ -1,6 +1,7 @@
 // The screen frame and the small dialogues every command shares: header,
 // prompt and message lines, Y/N answers, text and number input, the second
-// Esc, the error line with its place codes, and the designer cursor.
+// Esc, the error line with its place codes, and the designer cursor. The
+// console knows nothing of file sets: what the header shows is passed in.
 #pragma once
 
 #include <string>
@@ -24,7 +25,19 @@ struct PromptState {
 
 PromptState& prompt_state();
 
-void draw_screen_header();
+// What row 0 shows besides the screen title: the caller gathers it from the
+// file set (form/form_state.h has the header of the active set).
+struct ScreenHeader {
+  std::string file_name;           // shown in 8 columns from column 0
+  bool index_not_current = false;  // "*" at column 10
+  bool show_page_field = false;    // "Pg%-2d Fd%-3d" at column 28
+  int page = 0;
+  int field = 0;
+};
+
+// Clears the screen and draws row 0 from the values given, the screen title
+// and the two separator lines.
+void draw_screen_header(const ScreenHeader& header);
 void show_page_field(int page, int field);
 void clear_prompt_line();
 void clear_message_line();
@@ -41,11 +54,6 @@ bool show_error(int place_code, const char* message);
 void beep();
 void park_cursor();
 int pick_screen_position(bool space_moves_right, int row_offset, int stop_limit, int rightmost_column);
-// Output position and cursor to a field's name, or to the cell after its
-// data start character (positions from field_screen_position); nothing
-// happens for a field that has no position.
-void goto_field_name(int field);
-void goto_field_data(int field);
 
 // Writes a text at a row and column (output position moved there).
 void put_text_at(int row, int column, const char* text);

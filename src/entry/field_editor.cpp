@@ -12,6 +12,8 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "entry/formula.h"
 #include "entry/patterns.h"
 #include "form/field_table.h"
@@ -19,8 +21,6 @@
 #include "form/name_dialogs.h"
 #include "index/index_file.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

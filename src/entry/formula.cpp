@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "index/keys.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

@@ -1,7 +1,7 @@
-// Creating a new file set: the Create-file dialog from the name to the
-// three written files, and the definition of one field (name, type, data
-// position, length, help text or formula), which the page designer also
-// uses when a field is placed or defined again.
+// The definition of one field of a new form (name, type, data position,
+// length, help text or formula): a step of Create file that the page
+// designer also uses when a field is placed or defined again. The Create
+// file dialog itself is in fileset/new_file_set.h.
 #pragma once
 
 namespace ldg {
@@ -16,13 +16,6 @@ constexpr int FIELD_TEXT_INPUT = 31;
 // column 0 of the next row and must end by column 38 of row 12, so that its
 // end character falls on row 13 at the latest. Negative when nothing fits.
 int data_room(int row, int column);
-
-// The CREATE FILE dialog: drive and path, name, overwrite warning, an
-// optional copied form, the design loop, the index definition, the save
-// question, the password, the three files (with a retry after a disk
-// error) and loading the new set. True when the new file set was written
-// and loaded; nothing is written before the user saves.
-bool create_file();
 
 // Defines table entry `index` on form_state().form_page at the designer
 // cursor (prompt_state().designer_row/designer_col), which it leaves after

@@ -19,12 +19,12 @@
 #include "console/line_editor.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/create_file.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/overlay_editor.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

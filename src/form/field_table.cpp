@@ -6,32 +6,19 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/little_endian.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/overlay.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
 
 namespace ldg {
 
 namespace {
-
-int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-void set16(uint8_t* p, int16_t value) {
-  const auto v = static_cast<uint16_t>(value);
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-void set32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xFF);
-}
 
 WorkBuffer& block() { return work_buffers().form_block; }
 
@@ -103,31 +90,31 @@ void FieldDef::set_name(std::string_view text) {
 
 FieldDefBytes encode_field_def(const FieldDef& def) {
   FieldDefBytes b{};
-  set16(&b[0], def.page);
+  write_i16le(&b[0], def.page);
   std::copy(def.name.begin(), def.name.end(), b.begin() + 2);
   b[16] = def.reserved;
   b[17] = static_cast<uint8_t>(def.type);
-  set16(&b[18], def.name_col);
-  set16(&b[20], def.name_row);
-  set16(&b[22], def.data_col);
-  set16(&b[24], def.data_row);
-  set16(&b[26], def.length);
-  set16(&b[28], def.offset);
+  write_i16le(&b[18], def.name_col);
+  write_i16le(&b[20], def.name_row);
+  write_i16le(&b[22], def.data_col);
+  write_i16le(&b[24], def.data_row);
+  write_i16le(&b[26], def.length);
+  write_i16le(&b[28], def.offset);
   return b;
 }
 
 FieldDef decode_field_def(const FieldDefBytes& b) {
   FieldDef def;
-  def.page = get16(&b[0]);
+  def.page = read_i16le(&b[0]);
   std::copy(b.begin() + 2, b.begin() + 16, def.name.begin());
   def.reserved = b[16];
   def.type = static_cast<char>(b[17]);
-  def.name_col = get16(&b[18]);
-  def.name_row = get16(&b[20]);
-  def.data_col = get16(&b[22]);
-  def.data_row = get16(&b[24]);
-  def.length = get16(&b[26]);
-  def.offset = get16(&b[28]);
+  def.name_col = read_i16le(&b[18]);
+  def.name_row = read_i16le(&b[20]);
+  def.data_col = read_i16le(&b[22]);
+  def.data_row = read_i16le(&b[24]);
+  def.length = read_i16le(&b[26]);
+  def.offset = read_i16le(&b[28]);
   return def;
 }
 
@@ -143,18 +130,18 @@ std::string FormHeader::name() const {
 FormHeaderBytes encode_form_header(const FormHeader& header) {
   FormHeaderBytes b{};
   std::copy(header.file_name.begin(), header.file_name.end(), b.begin());
-  set16(&b[8], header.entry_count);
-  set16(&b[10], header.format_mark);
-  set32(&b[12], header.text_offset);
+  write_i16le(&b[8], header.entry_count);
+  write_i16le(&b[10], header.format_mark);
+  write_u32le(&b[12], header.text_offset);
   return b;
 }
 
 FormHeader decode_form_header(const FormHeaderBytes& b) {
   FormHeader header;
   std::copy(b.begin(), b.begin() + 8, header.file_name.begin());
-  header.entry_count = get16(&b[8]);
-  header.format_mark = get16(&b[10]);
-  header.text_offset = get32(&b[12]);
+  header.entry_count = read_i16le(&b[8]);
+  header.format_mark = read_i16le(&b[10]);
+  header.text_offset = read_u32le(&b[12]);
   return header;
 }
 

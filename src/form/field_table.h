@@ -1,6 +1,6 @@
 // The field table and the screen form file (".scn").
 //
-// The loaded form lives in the form block work buffer (shell/settings.h),
+// The loaded form lives in the form block work buffer (core/settings.h),
 // in the same layout as its parts are stored on disk:
 //   bytes 0..15                       the FormHeader
 //   bytes 16 ..                       the FieldTable: max fields + 1 FieldDef

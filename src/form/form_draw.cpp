@@ -4,11 +4,11 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/overlay.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

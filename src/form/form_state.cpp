@@ -2,8 +2,13 @@
 
 #include <cstddef>
 
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
-#include "shell/settings.h"
+#include "store/active_file.h"
 
 namespace ldg {
 
@@ -38,6 +43,31 @@ bool field_screen_position(int field, bool data, int& row, int& column) {
   row = data ? f.data_row : f.name_row;
   column = data ? f.data_col : f.name_col;
   return true;
+}
+
+void goto_field_name(int field) {
+  int row = 0;
+  int column = 0;
+  if (field_screen_position(field, false, row, column)) set_cursor(row, column);
+}
+
+void goto_field_data(int field) {
+  int row = 0;
+  int column = 0;
+  if (field_screen_position(field, true, row, column)) set_cursor(row, column + 1);
+}
+
+void draw_screen_header() {
+  FormState& form = form_state();
+  form.names_drawn = false;
+  form.overlay_drawn = false;
+  ScreenHeader header;
+  header.file_name = active_file().base_name;
+  header.index_not_current = index_state().not_current;
+  header.show_page_field = form.form_page != 0 && program().menu_state != MENU_QUIT;
+  header.page = form.form_page;
+  header.field = form.form_field;
+  draw_screen_header(header);
 }
 
 }  // namespace ldg

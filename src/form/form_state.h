@@ -31,4 +31,16 @@ void clear_field_marks();
 // table, or past the end of the fields in use).
 bool field_screen_position(int field, bool data, int& row, int& column);
 
+// Output position and cursor to a field's name, or to the cell after its
+// data start character (positions from field_screen_position); nothing
+// happens for a field that has no position.
+void goto_field_name(int field);
+void goto_field_data(int field);
+
+// Clears the screen and draws the header of the active file set: its name,
+// the "*" of an index that is not current, the screen title and, while a
+// page is shown outside the Quit state, the page and field. The form's
+// names and overlay count as no longer drawn.
+void draw_screen_header();
+
 }  // namespace ldg

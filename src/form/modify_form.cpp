@@ -7,12 +7,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/settings.h"
 #include "form/designer.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_entry.h"
 #include "form/overlay.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 

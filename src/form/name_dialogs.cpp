@@ -8,11 +8,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
+#include "form/form_state.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 

@@ -5,7 +5,7 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 
 namespace ldg {
 namespace {

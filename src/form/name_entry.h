@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "shell/startup.h"  // BASE_NAME_MAX
+#include "core/file_name.h"  // BASE_NAME_MAX
 
 namespace ldg {
 
-// name_list (a work buffer, see shell/settings.h): up to 33 names, one per
+// name_list (a work buffer, see core/settings.h): up to 33 names, one per
 // 10-byte slot, each padded with blanks to 8 characters and followed by
 // NUL bytes. An empty first slot means that there is no listing.
 constexpr int NAME_SLOT_BYTES = 10;

@@ -6,10 +6,11 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 
 namespace ldg {
@@ -36,11 +37,9 @@ OverlayState& overlay_state() {
 void reset_overlay_table() { overlay_state() = OverlayState{}; }
 
 std::string overlay_file_name(int page) {
-  char name[32];
   const char digit = valid_page(page) ? static_cast<char>('0' + page) : '0';
-  std::snprintf(name, sizeof name, "%.2s%.8s%.3s%c", program().data_drive.c_str(),
-                active_file().screen_name.c_str(), ".ov", digit);
-  return name;
+  const char extension[] = {'.', 'o', 'v', digit, 0};
+  return build_file_name(active_file().screen_name, extension);
 }
 
 void probe_overlays(int highest_page) {

@@ -3,7 +3,7 @@
 // the fields. This is the reading and drawing side; the overlay editor
 // builds on it.
 //
-// The OverlayImage is held in the overlay work buffer (shell/settings.h):
+// The OverlayImage is held in the overlay work buffer (core/settings.h):
 // rows 0..10 (screen rows 3..13) of OVERLAY_ROW_BYTES each, a row's
 // characters up to its NUL (columns 0..39; bytes 40 and 41 NUL), then
 // filler. A blank in a row is transparent when drawn.
@@ -32,7 +32,7 @@ OverlayState& overlay_state();
 // Forgets every page's state (a file set is being selected).
 void reset_overlay_table();
 
-// "%.2s%.8s%.3s%c": data drive, screen base name, ".ov", page digit.
+// build_file_name of the screen base name and ".ov" with the page digit.
 std::string overlay_file_name(int page);
 
 // Probes pages 1 .. min(highest_page, 9) silently: records for each whether

@@ -9,11 +9,11 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/overlay.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
 
@@ -28,9 +28,10 @@ constexpr int LAST_COLUMN = OVERLAY_ROW_CHARS - 1;  // 39
 // typing has no effect.
 constexpr int LAST_MOVE_COLUMN = LAST_COLUMN - 1;
 constexpr int PAST_END_COLUMN = OVERLAY_ROW_CHARS;
-// Scan codes of Alt+1 .. Alt+9 and Alt+0.
-constexpr int SCAN_ALT_1 = 120;
-constexpr int SCAN_ALT_0 = 129;
+// Alt+1 .. Alt+9 come as consecutive scan codes, Alt+0 right after them.
+constexpr int SCAN_ALT_1 = ALT_DIGIT_SCAN[1];
+constexpr int SCAN_ALT_0 = ALT_DIGIT_SCAN[0];
+static_assert(SCAN_ALT_0 == SCAN_ALT_1 + 9);
 
 struct BoxChars {
   uint8_t top_left, top_right, bottom_left, bottom_right, horizontal, vertical;

@@ -24,15 +24,17 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/little_endian.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
-#include "index/index_state.h"
 #include "index/key_order.h"
 #include "index/keys.h"
+#include "index/scratch_lease.h"
 #include "index/sort.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
@@ -59,11 +61,6 @@ size_t window_area_bytes() {
   return std::min(wanted, index_ram().size() - at);
 }
 
-uint16_t read_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void put_word(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value & 0xFF);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 // The current mark of the active file: the upper-cased eighth character of
 // its name, NUL for shorter names.
@@ -116,7 +113,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
       result.failed = true;
       return result;
     }
-    if (read_word(record) == 0) {
+    if (read_u16le(record) == 0) {
       uint8_t* entry = area + result.count * entry_size;
       if (!make_index_key(record + layout.offset, layout.size, key_length, layout.type, entry)) {
         first_record = n;
@@ -124,7 +121,7 @@ Extraction extract(unsigned& first_record, size_t capacity, int field) {
         result.failed = true;
         return result;
       }
-      put_word(entry + key_length, static_cast<uint16_t>(n));
+      write_u16le(entry + key_length, static_cast<uint16_t>(n));
       ++result.count;
     }
     ++n;
@@ -532,9 +529,7 @@ bool write_index_from_runs(int first, int last, size_t total, bool& index_writte
   const IndexBlock buffer = merge_block_buffer();
   if (!buffer) return false;
   // File RAM holds the block buffer from here on.
-  ActiveFile& file = active_file();
-  file.window_first = 1;
-  file.window_last = 0;
+  ScratchLease lease(SCRATCH_FILE_RAM);
   RunMerge merge;
   bool ok = merge.open(first, last, buffer.entry_size());
   if (ok) {
@@ -596,6 +591,8 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
   if (total == 0) return BuildEnd::no_entries;
 
   show_message("Merging files...");
+  // The merges overwrite the record window.
+  ScratchLease lease(SCRATCH_FILE_RAM);
   // Runs a..k are still to merge. Pairs are merged into new runs until the
   // rest can be merged in one pass straight into the index: each run then
   // needs its share of the window area, and file RAM the block buffer.
@@ -617,7 +614,7 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
   const bool written = live() == 1 ? write_index_from_run(k, total, index_written)
                                    : write_index_from_runs(a, k, total, index_written);
   // The merge used file RAM: the window is read again from record 1.
-  read_record(1, true);
+  lease.release();
   if (!written) return BuildEnd::failed;
   return BuildEnd::done;
 }
@@ -626,7 +623,7 @@ BuildEnd build_by_merge(int field, size_t capacity, bool& index_written, RecordF
 
 int entries_per_block_for(int max_records, int previous) {
   for (int n = MIN_ENTRIES_PER_BLOCK; n <= MAX_ENTRIES_PER_BLOCK; n += 2) {
-    if (static_cast<long>(n) * (n / 2) - 2 >= max_records) return n;
+    if (index_capacity(n) >= max_records) return n;
   }
   return previous;
 }
@@ -677,9 +674,7 @@ bool merge_runs(int first_run, int output_run, size_t entry_size) {
     return false;
   }
   // The record window's bytes are overwritten from here on.
-  ActiveFile& file = active_file();
-  file.window_first = 1;
-  file.window_last = 0;
+  ScratchLease lease(SCRATCH_FILE_RAM);
 
   const std::string name_a = run_file_name(first_run);
   const std::string name_b = run_file_name(first_run + 1);

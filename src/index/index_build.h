@@ -21,7 +21,7 @@ constexpr int PLACE_RUN_WRITE = 62;      // a run file cannot be written
 constexpr int PLACE_BAD_CREATION = 63;   // "Bad index creation"
 
 // The smallest even entries_per_block from 10 to 800 whose index holds
-// max_records (n x (n / 2) - 2 >= max_records); `previous` when none does.
+// max_records (index_capacity(n) >= max_records); `previous` when none does.
 int entries_per_block_for(int max_records, int previous);
 
 // The longest key index RAM of `index_ram_size` bytes allows with this many

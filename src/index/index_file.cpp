@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/little_endian.h"
+#include "core/settings.h"
 #include "form/field_table.h"
-#include "index/index_state.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
@@ -32,11 +33,6 @@ WorkBuffer& ram() { return work_buffers().index_ram; }
 
 uint8_t fold_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-uint16_t get_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void put_word(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value & 0xFF);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 // True when [p, p + size) lies inside index RAM. Compared as addresses so
 // that a pointer from anywhere else is refused rather than trusted.
@@ -125,21 +121,21 @@ bool directory_is_sound(const IndexHeader& header) {
 
 void encode_index_header(const IndexHeader& header, uint8_t (&bytes)[INDEX_HEADER_SIZE]) {
   std::memcpy(bytes, header.owner, sizeof header.owner);
-  put_word(bytes + 8, static_cast<uint16_t>(header.index_field));
-  put_word(bytes + 10, static_cast<uint16_t>(header.key_length));
-  put_word(bytes + 12, static_cast<uint16_t>(header.entries_per_block));
-  put_word(bytes + 14, static_cast<uint16_t>(header.block_count));
-  put_word(bytes + 16, static_cast<uint16_t>(header.key_count));
+  write_u16le(bytes + 8, static_cast<uint16_t>(header.index_field));
+  write_u16le(bytes + 10, static_cast<uint16_t>(header.key_length));
+  write_u16le(bytes + 12, static_cast<uint16_t>(header.entries_per_block));
+  write_u16le(bytes + 14, static_cast<uint16_t>(header.block_count));
+  write_u16le(bytes + 16, static_cast<uint16_t>(header.key_count));
 }
 
 IndexHeader decode_index_header(const uint8_t (&bytes)[INDEX_HEADER_SIZE]) {
   IndexHeader header;
   std::memcpy(header.owner, bytes, sizeof header.owner);
-  header.index_field = static_cast<int16_t>(get_word(bytes + 8));
-  header.key_length = static_cast<int16_t>(get_word(bytes + 10));
-  header.entries_per_block = static_cast<int16_t>(get_word(bytes + 12));
-  header.block_count = static_cast<int16_t>(get_word(bytes + 14));
-  header.key_count = static_cast<int16_t>(get_word(bytes + 16));
+  header.index_field = static_cast<int16_t>(read_u16le(bytes + 8));
+  header.key_length = static_cast<int16_t>(read_u16le(bytes + 10));
+  header.entries_per_block = static_cast<int16_t>(read_u16le(bytes + 12));
+  header.block_count = static_cast<int16_t>(read_u16le(bytes + 14));
+  header.key_count = static_cast<int16_t>(read_u16le(bytes + 16));
   return header;
 }
 
@@ -150,12 +146,12 @@ uint8_t* IndexBlock::entry(int i) const {
 
 uint16_t IndexBlock::record(int i) const {
   const uint8_t* e = entry(i);
-  return e == nullptr ? 0 : get_word(e + key_length);
+  return e == nullptr ? 0 : read_u16le(e + key_length);
 }
 
 void IndexBlock::set_record(int i, uint16_t record_number) const {
   uint8_t* e = entry(i);
-  if (e != nullptr) put_word(e + key_length, record_number);
+  if (e != nullptr) write_u16le(e + key_length, record_number);
 }
 
 int IndexBlock::last_used() const {
@@ -391,6 +387,16 @@ bool open_index() {
   active_file().index_name.clear();
   active_file().index_file_name.clear();
   return false;
+}
+
+long index_capacity(int entries_per_block) {
+  const long n = entries_per_block;
+  return (n / 2) * n - 2;
+}
+
+int max_records_for(int entries_per_block) {
+  if (entries_per_block < 2) return 0;  // only a nonsense header gives these
+  return static_cast<int>(std::clamp(index_capacity(entries_per_block), 0L, static_cast<long>(RECORD_NUMBER_LIMIT)));
 }
 
 }  // namespace ldg

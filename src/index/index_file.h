@@ -14,6 +14,10 @@
 namespace ldg {
 
 constexpr size_t INDEX_HEADER_SIZE = 18;
+// Index RAM holds the header at its start and the directory block right
+// after it.
+constexpr size_t INDEX_HEADER_OFFSET = 0;
+constexpr size_t INDEX_BLOCK_OFFSET = INDEX_HEADER_OFFSET + INDEX_HEADER_SIZE;
 constexpr uint8_t INDEX_NOT_CURRENT_MARK = '*';
 constexpr int MIN_ENTRIES_PER_BLOCK = 10;
 constexpr int MAX_ENTRIES_PER_BLOCK = 800;
@@ -117,7 +121,16 @@ bool open_index();
 // The "no index" header in index RAM; no index is active afterwards.
 void set_no_index_header();
 
-// The largest number of records an index with a given entries_per_block
-// holds is max_records_for (store/file_set.h).
+// The capacity rule of an index with n entries a block: (n / 2) x n - 2
+// keys (negative for nonsense n below 2).
+long index_capacity(int entries_per_block);
+
+// The most records a file whose index has this many entries a block may
+// hold: index_capacity, never below 0 and never above RECORD_NUMBER_LIMIT,
+// the largest count a 16-bit signed record number allows (an index of more
+// than 256 entries a block could track more keys than records can be
+// numbered). check_file_set (fileset/load_file_set.h) puts it in
+// active_file().max_records.
+int max_records_for(int entries_per_block);
 
 }  // namespace ldg

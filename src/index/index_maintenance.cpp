@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/prompts.h"
+#include "core/index_state.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "index/keys.h"
 #include "store/active_file.h"
 #include "store/deleted_chain.h"
@@ -359,6 +359,18 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
   }
   if (!update_index) return false;
   return remove_index_key(record_number, record);
+}
+
+int undelete_all() {
+  int missed = 0;
+  const int recovered = recover_deleted_records(
+      [](uint16_t record_number, const uint8_t* record) {
+        // Without a current index there is no key to restore and none is missed.
+        return !index_active() || index_not_current() || insert_index_key(record_number, record);
+      },
+      missed);
+  if (missed != 0) mark_index_not_current();
+  return recovered;
 }
 
 }  // namespace ldg

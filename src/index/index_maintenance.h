@@ -27,4 +27,10 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
 // field (out with the old contents, insert_index_key with the new ones).
 bool remove_index_key(uint16_t record_number, const uint8_t* record);
 
+// View/Edit "Un-delete": makes every deleted record live again and puts its
+// key back into the active index when that index is current. Records whose
+// key could not be inserted are reported as " (Bad Index)" and the index is
+// then marked not current. Returns the number of records recovered.
+int undelete_all();
+
 }  // namespace ldg

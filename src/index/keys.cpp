@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "console/prompts.h"
+#include "core/settings.h"
 #include "index/index_file.h"
 #include "index/key_order.h"
-#include "shell/settings.h"
 
 namespace ldg {
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "console/prompts.h"
+#include "core/program.h"
+#include "fileset/load_file_set.h"
 #include "platform/host.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"

@@ -6,13 +6,26 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
+#include "entry/add_record.h"
+#include "fileset/load_file_set.h"
+#include "fileset/new_file_set.h"
 #include "form/form_state.h"
-#include "index/index_state.h"
+#include "index/index_build.h"
+#include "index/index_file.h"
+#include "report/reports_menu.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "store/deleted_chain.h"
+#include "store/file_set.h"
+#include "store/password_prompt.h"
+#include "store/record_access.h"
+#include "transfer/transfer_menu.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -27,13 +40,9 @@ void reset_pass_values() {
   active_file().window_direction = 0;
   active_file().window_backwards = false;
   index_state().index_touched = false;
-  CommandState& commands = command_state();
-  commands.output_mode = 0;
-  commands.output_device = 0;
-  commands.sum_count = 0;
-  commands.avg_std = false;
-  commands.design_kind[0] = 0;  // the report design held is dropped
-  main_menu().menu_drawn = false;
+  transfer_state().output_mode = OUTPUT_TO_SCREEN;
+  reset_report_values();
+  screen_overwritten();
 }
 
 // The header update count as the add loop uses it: at least 1, so that a
@@ -130,7 +139,7 @@ void dispatch(int key) {
       loop.return_flag = loop.repeat_flag = true;
       break;
     case MENU_TRANSFER:
-      if (run_transfer_menu(key) == 0) command_state().output_mode = 0;
+      if (run_transfer_menu(key) == 0) transfer_state().output_mode = OUTPUT_TO_SCREEN;
       break;
     case MENU_REPORTS:
       run_reports_menu(key);
@@ -184,11 +193,6 @@ bool count_added_record(unsigned record) {
   }
   ++loop.add_counter;
   return loop.add_counter >= header_update_count();
-}
-
-CommandState& command_state() {
-  static CommandState state;
-  return state;
 }
 
 void run_menu_pass() {

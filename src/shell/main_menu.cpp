@@ -6,9 +6,12 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "shell/commands.h"
-#include "shell/program.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
+#include "form/form_state.h"
+#include "report/reports_menu.h"
 #include "shell/settings.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -75,7 +78,7 @@ void redraw_menu(int group) {
   use_normal_attribute();
   for (int item = 0; item < m.item_count; ++item)
     if (group_of(item) == group) write_main_label(item, false);
-  m.menu_drawn = true;
+  screen_marks().menu_drawn = true;
   m.shown_group = group;
   m.shown_item = -1;
 }
@@ -86,7 +89,7 @@ void update_menu_screen() {
   MainMenu& m = main_menu();
   if (!item_offered(m.current_item)) m.current_item = MENU_SELECT;
   const int group = group_of(m.current_item);
-  if (!m.menu_drawn || group != m.shown_group) redraw_menu(group);
+  if (!screen_marks().menu_drawn || group != m.shown_group) redraw_menu(group);
   if (m.shown_item != m.current_item) {
     if (m.shown_item >= 0) {
       write_main_label(m.shown_item, false);
@@ -201,7 +204,7 @@ int collect_sub_items(int item, SubItem (&out)[MAX_SUB_ITEMS]) {
       add("Table form", "Display selected records in table form");
       add("Un-delete", "Re-activate all deleted records");
       add("Recalculate", "Re-calculate all calculated fields");
-      add(command_state().table_form_defined ? "Clear *" : "Clear", "Reset the table form");
+      add(table_form_held() ? "Clear *" : "Clear", "Reset the table form");
       add("Del end spcs", "Delete trailing spaces");
       break;
     case MENU_TRANSFER:
@@ -214,7 +217,7 @@ int collect_sub_items(int item, SubItem (&out)[MAX_SUB_ITEMS]) {
       add("Line", "Generate a list report");
       add(settings().report_form_size > 0 ? "Form  " : "----", "Generate a form report");
       add("Structure", "List field information");
-      add(command_state().design_kind[0] != 0 ? "Clear *" : "Clear", "Reset the report form");
+      add(report_design_held() ? "Clear *" : "Clear", "Reset the report form");
       break;
     case MENU_MISC:
       add("RAM Usage", "Show RAM usage, index and table length");
@@ -263,7 +266,7 @@ void set_main_menu_labels() {
   m.columns[MENU_TRANSFER] = 0;
   for (int item = MENU_REPORTS; item <= MENU_MISC; ++item) m.columns[item] = after(item - 1);
   m.columns[MENU_QUIT] = after(MENU_MISC);
-  m.menu_drawn = false;
+  screen_marks().menu_drawn = false;
 }
 
 int main_label_column(int item) {
@@ -342,7 +345,7 @@ int run_main_menu(bool return_mode) {
       else if (key == SCAN_UP) step = -1;
       else if (key == SCAN_ALT_H) {
         show_help_viewer();
-        m.menu_drawn = false;
+        screen_marks().menu_drawn = false;
         return '?';
       } else {
         show_key_hint();
@@ -393,7 +396,7 @@ int run_main_menu(bool return_mode) {
     }
     if (key == '?') {
       show_help_viewer();
-      m.menu_drawn = false;
+      screen_marks().menu_drawn = false;
       return '?';
     }
     if (key == 4) {  // Ctrl-D: the debug switch of the Select command
@@ -414,7 +417,7 @@ int run_main_menu(bool return_mode) {
       }
       if (letter == 'P' && !file_selected() && m.current_item == MENU_SELECT) {
         show_parameter_screen();
-        m.menu_drawn = false;
+        screen_marks().menu_drawn = false;
         return '?';
       }
       const int sub = sub_for_letter(letter);

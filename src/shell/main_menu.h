@@ -18,7 +18,6 @@ struct MainMenu {
   int item_count = 3;     // 3 with no file selected, 8 with one
   int current_item = 2;   // highlighted main item (menu_state values)
   int current_sub = 1;    // 0 none, else 1 .. count - 1
-  bool menu_drawn = false;
 
   // Sub-item labels of the highlighted item (slots 1 .. sub_count - 1) and
   // their number plus one.

@@ -1,6 +1,7 @@
 // The Misc. command. Only "Edit screen" (Modify form) is here so far; RAM
 // usage, the autoload file, DOS commands, packing and the printer set-up
 // arrive with the work that builds them.
+#include "core/screen_marks.h"
 #include "form/form_state.h"
 #include "form/modify_form.h"
 #include "shell/commands.h"
@@ -12,7 +13,7 @@ void run_misc_menu(int key) {
   form_state().form_page = 0;
   // Every item but the RAM usage leaves its own screen behind: the menu
   // must be drawn again afterwards.
-  if (key != '1') main_menu().menu_drawn = false;
+  if (key != '1') screen_overwritten();
   switch (key) {
     case '4':
       modify_form();

@@ -6,9 +6,11 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
+#include "core/program.h"
+#include "form/form_state.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 
 namespace ldg {
@@ -200,8 +202,7 @@ void save_dialogue(const WorkingCopy& w, int numbered_changes) {
       if (prompt_state().input_cancelled) return;
       name = "default";
     }
-    char file_name[16];
-    std::snprintf(file_name, sizeof file_name, "%.2s%.8s%.4s", p.data_drive.c_str(), name.c_str(), ".par");
+    const std::string file_name = build_file_name(name, ".par");
     Settings values = settings();
     values.max_fields = w.max_fields;
     values.max_records = w.max_records;

@@ -7,11 +7,12 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "core/file_name.h"
+#include "core/program.h"
 #include "form/form_state.h"
 #include "platform/host.h"
 #include "shell/autoload.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "store/active_file.h"
 
 namespace ldg {
@@ -182,16 +183,6 @@ void size_report_buffer(Settings& s) {
 
 }  // namespace
 
-Settings& settings() {
-  static Settings state;
-  return state;
-}
-
-WorkBuffers& work_buffers() {
-  static WorkBuffers buffers;
-  return buffers;
-}
-
 std::string valid_drive_letters(const char* text) {
   std::string letters;
   for (const char* p = text; *p != 0 && letters.size() < 11; ++p) {
@@ -345,10 +336,7 @@ void load_settings() {
     file.screen_name = file.base_name;
     file.index_name = file.base_name;
     if (p.parameter_file_name.empty()) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%.2s%.8s%.4s", p.data_drive.c_str(), file.base_name.c_str(),
-                    ".par");
-      p.parameter_file_name = name;
+      p.parameter_file_name = build_file_name(file.base_name, ".par");
     }
   } else {
     file.index_name.clear();

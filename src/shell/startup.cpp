@@ -8,12 +8,13 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "core/file_name.h"
+#include "core/program.h"
 #include "platform/host.h"
-#include "shell/commands.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "store/file_set.h"
 
 #ifndef LEDGERLY_VERSION
 #define LEDGERLY_VERSION "unknown"

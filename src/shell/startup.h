@@ -14,7 +14,6 @@ constexpr size_t VALID_DRIVES_MAX = 11;    // "-v"
 constexpr size_t HELP_DIR_MAX = 48;        // "-l"
 constexpr size_t DATA_DIR_MAX = 50;        // data_dir taken from the system
 constexpr size_t HOME_DIR_MAX = 62;
-constexpr size_t BASE_NAME_MAX = 8;
 constexpr uint16_t DEFAULT_MEMORY_RESERVE = 5000;
 
 // What the command line asks for, before anything is applied. Options given

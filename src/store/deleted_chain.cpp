@@ -5,9 +5,8 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "index/index_file.h"
-#include "index/index_maintenance.h"
-#include "shell/settings.h"
+#include "core/little_endian.h"
+#include "core/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
@@ -17,14 +16,13 @@ namespace ldg {
 bool decode_status_word(const uint8_t* record, size_t size, StatusWord& word) {
   word = StatusWord::live_word();
   if (record == nullptr || size < 2) return false;
-  word.value = static_cast<uint16_t>(record[0] | (record[1] << 8));
+  word.value = read_u16le(record);
   return true;
 }
 
 bool encode_status_word(uint8_t* record, size_t size, StatusWord word) {
   if (record == nullptr || size < 2) return false;
-  record[0] = static_cast<uint8_t>(word.value & 0xFF);
-  record[1] = static_cast<uint8_t>(word.value >> 8);
+  write_u16le(record, word.value);
   return true;
 }
 
@@ -219,7 +217,8 @@ int count_deleted_chain() {
   return count;
 }
 
-int undelete_all() {
+int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
+  missed_keys = 0;
   ActiveFile& file = active_file();
   clear_prompt_line();
   if (file.first_deleted == 0) {
@@ -247,9 +246,7 @@ int undelete_all() {
       break;
     }
     ++recovered;
-    if (index_active() && !index_not_current() &&
-        !insert_index_key(static_cast<uint16_t>(n), record))
-      ++missed_index;
+    if (!restore_key(static_cast<uint16_t>(n), record)) ++missed_index;
   }
 
   // With reuse off the head stays -1: recovering records does not undo the
@@ -273,7 +270,7 @@ int undelete_all() {
   char text[48];
   std::snprintf(text, sizeof text, "Records recovered = %d%s", recovered, missed_index != 0 ? " (Bad Index)" : "");
   prompt_notice(text);
-  if (missed_index != 0) mark_index_not_current();
+  missed_keys = missed_index;
   return recovered;
 }
 

@@ -63,10 +63,15 @@ void establish_deleted_chain();
 // number of chain members counted (0 when there is no chain to walk).
 int count_deleted_chain();
 
-// View/Edit "Un-delete": makes every deleted record live again and puts its
-// key back into the active index when that index is current. Records whose
-// key could not be inserted are reported as " (Bad Index)" and the index is
-// then marked not current. Returns the number of records recovered.
-int undelete_all();
+// Puts a recovered record's key back where the layers above keep keys;
+// false when it could not, and the record then counts as missing there.
+using RestoreKey = bool (*)(uint16_t record_number, const uint8_t* record);
+
+// The record store's part of View/Edit "Un-delete" (undelete_all in
+// index/index_maintenance.h): asks, makes every deleted record live again
+// and hands each to `restore_key`. The records it refused are reported as
+// " (Bad Index)" and their number goes to missed_keys (0 when the function
+// returns early). Returns the number of records recovered.
+int recover_deleted_records(RestoreKey restore_key, int& missed_keys);
 
 }  // namespace ldg

@@ -7,85 +7,28 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "form/field_table.h"
-#include "index/index_file.h"
-#include "index/index_state.h"
+#include "core/index_state.h"
+#include "core/little_endian.h"
+#include "core/program.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 
 namespace ldg {
-namespace {
-
-void put16(FileHeaderBytes& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint16_t get16(const FileHeaderBytes& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-void reset_window(ActiveFile& file) {
-  file.window_capacity = 0;
-  file.window_first = 1;
-  file.window_last = 0;
-  file.window_direction = 0;
-  file.spare_offset = 0;
-}
-
-// The message of check_file_set for a set that cannot be used: the set is
-// deselected.
-bool refuse_file_set(const char* problem) {
-  std::string text = "Bad:";
-  text += problem;
-  show_message(text.c_str());
-  clear_file_set_names();
-  wait_message_key();
-  return false;
-}
-
-bool refuse_record_size(uint16_t size) {
-  char problem[24];
-  std::snprintf(problem, sizeof problem, " Rec size (%u)", unsigned{size});
-  return refuse_file_set(problem);
-}
-
-// Whether every field of the loaded form lies inside a record of `size`
-// bytes; a form that reaches past the record would read and write the
-// neighbouring record.
-bool layout_fits(uint16_t size) {
-  const int count = count_fields();
-  for (int i = 0; i < count; ++i) {
-    const FieldDef def = field_def(i);
-    if (def.offset < 0 || def.length < 0) return false;
-    if (static_cast<long>(def.offset) + def.length > static_cast<long>(size)) return false;
-  }
-  return true;
-}
-
-bool load_failed() {
-  reset_window(active_file());
-  return show_error(6, "File(s) can't be loaded. ");
-}
-
-}  // namespace
-
 FileHeaderBytes encode_file_header(const FileHeader& header) {
   FileHeaderBytes bytes{};
-  put16(bytes, 0, header.record_size);
-  put16(bytes, 2, header.record_count);
-  put16(bytes, 4, static_cast<uint16_t>(header.first_deleted));
+  write_u16le(bytes.data() + 0, header.record_size);
+  write_u16le(bytes.data() + 2, header.record_count);
+  write_u16le(bytes.data() + 4, static_cast<uint16_t>(header.first_deleted));
   for (size_t i = 0; i < PASSWORD_MAX; ++i) bytes[6 + i] = header.password[i];
   return bytes;
 }
 
 FileHeader decode_file_header(const FileHeaderBytes& bytes) {
   FileHeader header;
-  header.record_size = get16(bytes, 0);
-  header.record_count = get16(bytes, 2);
-  header.first_deleted = static_cast<int16_t>(get16(bytes, 4));
+  header.record_size = read_u16le(bytes.data() + 0);
+  header.record_count = read_u16le(bytes.data() + 2);
+  header.first_deleted = static_cast<int16_t>(read_u16le(bytes.data() + 4));
   for (size_t i = 0; i < PASSWORD_MAX; ++i) header.password[i] = bytes[6 + i];
   return header;
 }
@@ -99,13 +42,6 @@ FileHeader window_header() {
 bool store_window_header(const FileHeader& header) {
   const FileHeaderBytes bytes = encode_file_header(header);
   return work_buffers().file_ram.write(FILE_HEADER_OFFSET, bytes.data(), bytes.size());
-}
-
-std::string build_file_name(const std::string& base_name, const char* extension) {
-  char name[FILE_NAME_MAX + 1];
-  std::snprintf(name, sizeof name, "%.2s%.8s%.4s", program().data_drive.c_str(), base_name.c_str(),
-                extension);
-  return name;
 }
 
 void build_file_names() {
@@ -131,6 +67,15 @@ void clear_file_set_names() {
   file.overlay_file_name.clear();
 }
 
+void reset_record_window() {
+  ActiveFile& file = active_file();
+  file.window_capacity = 0;
+  file.window_first = 1;
+  file.window_last = 0;
+  file.window_direction = 0;
+  file.spare_offset = 0;
+}
+
 void clear_file_set() {
   WorkBuffers& b = work_buffers();
   b.form_block.clear();  // field table and help texts
@@ -141,7 +86,7 @@ void clear_file_set() {
   index.not_current = false;
   index.key_count = 0;
   ActiveFile& file = active_file();
-  reset_window(file);
+  reset_record_window();
   file.record_size = 0;
   file.record_count = 0;
   file.first_deleted = 0;
@@ -149,106 +94,6 @@ void clear_file_set() {
   file.password.clear();
   file.max_records = 0;
   clear_file_set_names();
-}
-
-int max_records_for(int entries_per_block) {
-  const long n = entries_per_block;
-  if (n < 2) return 0;  // only a nonsense header gives these
-  const long records = (n / 2) * n - 2;
-  return static_cast<int>(std::clamp(records, 0L, static_cast<long>(RECORD_NUMBER_LIMIT)));
-}
-
-bool load_file_set() {
-  ActiveFile& file = active_file();
-  WorkBuffer& ram = work_buffers().file_ram;
-  // No set selected (a reload asked for after a command deselected it):
-  // there is nothing to load and nothing to report.
-  if (file.base_name.empty()) return false;
-  show_message("Wait . . .");
-
-  if (!load_screen_form(false)) {
-    show_error(6, " 6.1 Bad screen load. ");
-    return load_failed();
-  }
-
-  // Nothing of an earlier set may be taken for this one's header or records.
-  ram.clear();
-  reset_window(file);
-  file.damaged = false;
-  // The header is read before the index, whose check needs this set's
-  // record size. Without a header the set cannot be loaded, and the index
-  // is not even looked at: it would only be refused for want of a record
-  // size.
-  size_t got = 0;
-  if (!read_file_block(file.record_file_name, ram, FILE_HEADER_OFFSET, FILE_HEADER_BYTES, 0, &got) ||
-      got < FILE_HEADER_BYTES) {
-    show_error(6, " 6.3 Bad file load. ");
-    return load_failed();
-  }
-  const FileHeader header = window_header();
-  file.record_size = header.record_size;
-  // A record smaller than the header cannot have been written by the
-  // program, and the window could not be laid out for it; the index is not
-  // looked at, as no field of it could lie inside such a record.
-  if (file.record_size < MIN_RECORD_SIZE) return refuse_record_size(file.record_size);
-
-  if (!open_index()) show_error(6, " 6.2 Bad index load. ");
-
-  file.record_count = header.record_count;
-  file.first_deleted = header.first_deleted;
-  file.deleted_not_filled = header.first_deleted == DELETED_NOT_FILLED;
-  if (file.deleted_not_filled) {
-    show_message("Deleted records won't be filled");
-    wait_message_key();
-  }
-  file.password = decode_password(header.password);
-
-  const size_t size = file.record_size;
-  const long capacity = (static_cast<long>(ram.size()) - 6) / static_cast<long>(size) - 3;
-  if (capacity < 1) {
-    show_message("File RAM too small");
-    wait_message_key();
-    return load_failed();
-  }
-  const long last = std::min(capacity, static_cast<long>(file.record_count));
-  if (!read_file_block(file.record_file_name, ram, FILE_HEADER_OFFSET, static_cast<size_t>(last + 1) * size, 0,
-                       &got))
-    return load_failed();
-  // The header was read again with the records; a file shorter than its
-  // count gives a smaller window (the rest is read, and found missing, later).
-  const long complete = static_cast<long>(got / size) - 1;
-  file.window_capacity = static_cast<int>(capacity);
-  file.window_first = 1;
-  file.window_last = static_cast<int>(std::clamp(complete, 0L, last));
-  // Past the whole window, not just past this load's records: no later
-  // refill may overwrite a record being edited there.
-  file.spare_offset = static_cast<size_t>(capacity + 1) * size + 2;
-
-  clear_message_line();
-  if (!check_file_set()) return false;
-  file.reload = false;
-  return true;
-}
-
-bool check_file_set() {
-  ActiveFile& file = active_file();
-  file.max_records = max_records_for(index_header().entries_per_block);
-  if (file.max_records < static_cast<int>(file.record_count)) {
-    show_message("Index not loaded (too big)");
-    wait_message_key();
-    file.index_name.clear();
-  }
-
-  const FormHeader form = form_header();
-  if (form.format_mark != FORM_FORMAT_MARK) return refuse_file_set("  File version");
-  if (form.entry_count > static_cast<int>(settings().max_fields)) {
-    char problem[24];
-    std::snprintf(problem, sizeof problem, " Max fields (%d)", int{form.entry_count});
-    return refuse_file_set(problem);
-  }
-  const auto max_size = static_cast<unsigned>(static_cast<uint16_t>(settings().max_record_size));
-  if (file.record_size > max_size || !layout_fits(file.record_size)) return refuse_record_size(file.record_size);
-  return true;
 }
 
 bool read_file_block(const std::string& file_name, void* buffer, size_t length, uint32_t offset,

@@ -1,7 +1,6 @@
 // The file set of the active data file: its file names, the record file
-// header, loading the set (screen form, index, header and the first record
-// window) and checking it against the settings, the record file held open
-// around a command, and the block reader the loaders share.
+// header, the record file held open around a command, and the block reader
+// the loaders share. Loading a whole set is fileset/load_file_set.h.
 #pragma once
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_name.h"  // build_file_name: every file of the set is named by it
 #include "store/password.h"
 
 namespace ldg {
@@ -20,8 +20,6 @@ constexpr size_t FILE_HEADER_BYTES = 14;
 // The smallest record size a record file may have: its header slot (the
 // place of record 0) must hold the whole header.
 constexpr uint16_t MIN_RECORD_SIZE = 14;
-// "%.2s%.8s%.4s": drive, base name, extension.
-constexpr size_t FILE_NAME_MAX = 14;
 // The most records any file may hold: record numbers are signed 16-bit
 // words, and the deleted-record chain links them in 15 bits.
 constexpr int RECORD_NUMBER_LIMIT = 32766;
@@ -48,9 +46,6 @@ FileHeader decode_file_header(const FileHeaderBytes& bytes);
 FileHeader window_header();
 bool store_window_header(const FileHeader& header);
 
-// "%.2s%.8s%.4s" from the data drive, a base name and an extension.
-std::string build_file_name(const std::string& base_name, const char* extension);
-
 // Builds the record, index, screen form and first overlay file names of the
 // active set from the data drive and its three base names.
 void build_file_names();
@@ -60,11 +55,8 @@ void clear_file_set_names();
 // Clears the form block, index RAM, the file RAM window and the record
 // window, then the names.
 void clear_file_set();
-// Loads the active file set; true on success. Shows every message itself.
-bool load_file_set();
-// Checks the loaded set against the settings and the index; on a problem
-// shows "Bad:" and the problem, deselects the set and returns false.
-bool check_file_set();
+// Forgets the record window: no record counts as held in file RAM.
+void reset_record_window();
 
 // Reads `length` bytes at `offset` of a file into a buffer; the file is
 // opened and closed here. A short read of at least one byte is success; the
@@ -76,13 +68,6 @@ bool read_file_block(const std::string& file_name, void* buffer, size_t length, 
 // would not fit there.
 bool read_file_block(const std::string& file_name, WorkBuffer& buffer, size_t at, size_t length,
                      uint32_t offset, size_t* bytes_read = nullptr);
-
-// The most records a file whose index has this many entries a block may
-// hold: (n / 2) x n - 2, never below 0 and never above RECORD_NUMBER_LIMIT, the largest
-// count a 16-bit signed record number allows (an index of more than 256
-// entries a block could track more keys than records can be numbered).
-// check_file_set puts it in active_file().max_records.
-int max_records_for(int entries_per_block);
 
 // Opens the record file and keeps it open (true when it is open);
 // "Can't open record file. " on failure.

@@ -4,9 +4,9 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "shell/commands.h"
 #include "store/active_file.h"
 #include "store/password.h"
+#include "store/password_prompt.h"
 
 namespace ldg {
 namespace {

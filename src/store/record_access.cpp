@@ -6,11 +6,9 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "form/field_table.h"
-#include "index/index_file.h"
+#include "core/screen_marks.h"
+#include "core/settings.h"
 #include "platform/host.h"
-#include "shell/main_menu.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 
@@ -220,10 +218,6 @@ bool write_file_block(bool create, const std::string& file_name, const void* buf
   return ok;
 }
 
-bool write_new_file_set(int fields) {
-  return save_screen_form(fields) && write_index_file() && write_new_record_file();
-}
-
 bool write_new_record_file() {
   ActiveFile& file = active_file();
   WorkBuffer& ram = work_buffers().file_ram;
@@ -271,7 +265,7 @@ void check_file_header() {
     }
   }
   file.damaged = false;
-  main_menu().menu_drawn = false;
+  screen_overwritten();
 }
 
 uint8_t* spare_record_area() {

@@ -32,11 +32,6 @@ bool write_file_header();
 bool write_file_block(bool create, const std::string& file_name, const void* buffer, size_t length,
                       uint32_t offset);
 
-// Writes the three files of a new file set with `fields` table entries in
-// use: the screen form, the index, then the record file. Stops at the
-// first that fails (which shows why) and returns false.
-bool write_new_file_set(int fields);
-
 // Writes a record file that holds only its header slot: record size S from
 // ActiveFile, the password, no records, an empty deleted chain.
 bool write_new_record_file();

@@ -18,7 +18,6 @@
 #include "index/index_maintenance.h"
 #include "index/index_search.h"
 #include "index/keys.h"
-#include "shell/commands.h"
 #include "store/active_file.h"
 #include "store/deleted_chain.h"
 #include "view/selection_outlets.h"
@@ -254,7 +253,7 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
   }
   if (!s.display_records) return 1;
   if (s.action) return s.action(record_number, record, ordinal);
-  if (command_state().output_mode != 0) return export_found_record(record_number, record, ordinal);
+  if (selection().output_mode != 0) return export_found_record(record_number, record, ordinal);
   if (s.table_mode) return collect_found_record(record_number, record, ordinal);
   return show_found_record(record_number, record, ordinal);
 }
@@ -288,14 +287,14 @@ int finish_search(int count) {
     beep();
     mark_index_not_current();
   }
-  if (command_state().output_mode != 0) {
+  if (selection().output_mode != 0) {
     set_cursor(14, 0);
     clear_to_eol();
   }
   char found[32];
   std::snprintf(found, sizeof found, "Records found = %d", count);
   show_message(found);
-  if (command_state().output_mode != 2) wait_message_key();
+  if (selection().output_mode != 2) wait_message_key();
   view.skip_index_on_delete = false;
   view.delete_all_selected = false;
   view.batch_field = 0;

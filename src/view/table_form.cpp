@@ -11,10 +11,10 @@
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
-#include "shell/commands.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 
@@ -68,9 +68,9 @@ TableFormState& table_form_state() {
 
 TableForm& table_form() { return table_form_state().form; }
 
-bool table_form_defined() { return command_state().table_form_defined; }
+bool table_form_defined() { return view_state().table_form_defined; }
 
-void set_table_form_defined(bool defined) { command_state().table_form_defined = defined; }
+void set_table_form_defined(bool defined) { view_state().table_form_defined = defined; }
 
 int table_column_count(const TableForm& form) {
   int n = 0;

@@ -8,7 +8,7 @@
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "view/search.h"
 #include "view/table_list.h"
 #include "view/table_view.h"

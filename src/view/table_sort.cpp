@@ -6,13 +6,15 @@
 #include <cstring>
 
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/little_endian.h"
 #include "console/screen.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "index/keys.h"
+#include "index/scratch_lease.h"
 #include "index/sort.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
 #include "view/table_list.h"
@@ -23,13 +25,6 @@ namespace {
 
 constexpr const char* ORDER_QUESTION = "Ascending or Descending (A/D): <A>";
 constexpr int ORDER_DEFAULT_COLUMN = 32;  // the "A" between "<" and ">"
-
-uint16_t record_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void put_record(uint8_t* p, uint16_t n) {
-  p[0] = static_cast<uint8_t>(n & 0xFF);
-  p[1] = static_cast<uint8_t>(n >> 8);
-}
 
 // 'A', 'D', or 0 when the user stopped.
 int ask_order() {
@@ -58,22 +53,17 @@ void notice(const char* text) {
   wait_message_key();
 }
 
-// The work area is index RAM: what the index holds only there (directory
-// and header of a touched index) goes to its file first, as the main loop
-// would write it, so that loading it again afterwards loses nothing.
-void hand_over_index_ram() {
+// The work area is index RAM, borrowed under a lease. What the index holds
+// only there (directory and header of a touched index) goes to its file
+// first, as the main loop would write it, so that loading it again when the
+// lease ends loses nothing.
+void save_touched_index() {
   IndexState& index = index_state();
-  if (index.index_touched) {
+  if (index.index_touched && index_active()) {
     save_index_block(index_directory(), 0);
     save_index_header();
-    index.index_touched = false;
   }
-  work_buffers().index_ram.clear();
-}
-
-void take_back_index_ram() {
-  work_buffers().index_ram.clear();
-  open_index();
+  index.index_touched = false;
 }
 
 }  // namespace
@@ -102,14 +92,14 @@ bool put_table_element(std::span<uint8_t> area, size_t i, const TableSortPlan& p
     std::memset(element, 0, k);
     if (from_field > 0) std::memcpy(element, field, from_field);
   }
-  put_record(element + plan.key_bytes, record_number);
+  write_u16le(element + plan.key_bytes, record_number);
   return true;
 }
 
 uint16_t table_element_record(std::span<const uint8_t> area, size_t i, const TableSortPlan& plan) {
   const size_t size = plan.element_size();
   if (size > area.size() || i >= area.size() / size) return 0;
-  return record_at(area.data() + i * size + plan.key_bytes);
+  return read_u16le(area.data() + i * size + plan.key_bytes);
 }
 
 bool sort_table_elements(std::span<uint8_t> area, size_t count, const TableSortPlan& plan, bool descending) {
@@ -165,8 +155,10 @@ bool sort_table(int field) {
     plan.key_bytes = NUMERIC_KEY_LENGTH;
   }
 
-  hand_over_index_ram();
+  save_touched_index();
+  ScratchLease lease(SCRATCH_INDEX_RAM);
   WorkBuffer& ram = work_buffers().index_ram;
+  ram.clear();
   const std::span<uint8_t> area(ram.data(), ram.size());
   // The records are then read in file order, sequentially through the window.
   sort_table_list_by_number();
@@ -178,7 +170,8 @@ bool sort_table(int field) {
         !put_table_element(area, static_cast<size_t>(i), plan, record + def.offset, def.length,
                            static_cast<uint16_t>(n))) {
       // The list stays in record order; the index comes back as it was.
-      take_back_index_ram();
+      ram.clear();
+      lease.release();
       clear_message_line();
       return false;
     }
@@ -189,7 +182,8 @@ bool sort_table(int field) {
   if (sorted) {
     for (int i = 0; i < count; ++i) table_list_set(i, table_element_record(area, static_cast<size_t>(i), plan));
   }
-  take_back_index_ram();
+  ram.clear();
+  lease.release();
   return sorted;
 }
 

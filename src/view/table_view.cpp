@@ -18,7 +18,7 @@
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "index/index_file.h"
-#include "shell/settings.h"
+#include "core/settings.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
 #include "view/search.h"

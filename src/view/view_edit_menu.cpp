@@ -1,10 +1,11 @@
 // The View/Edit command: "Screen form", "Table form", "Un-delete",
 // "Recalculate", "Clear" (the table form) and "Del end spcs".
+#include "view/view_edit_menu.h"
+
+#include "core/screen_marks.h"
 #include "entry/recalculate.h"
 #include "entry/record_view.h"
-#include "shell/commands.h"
-#include "shell/main_menu.h"
-#include "store/active_file.h"
+#include "index/index_maintenance.h"
 #include "store/deleted_chain.h"
 #include "view/search.h"
 #include "view/table_form.h"
@@ -35,36 +36,43 @@ void view_with_screen_form() {
 
 }  // namespace
 
+ViewState& view_state() {
+  static ViewState state;
+  return state;
+}
+
+bool table_form_held() { return view_state().table_form_defined; }
+
 void run_view_edit_menu(int key) {
   table_list_clear();
   switch (key) {
     case '1':
       view_with_screen_form();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '2':
       start_record_view_state();
       setup_table_view();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '3':
       undelete_all();
       // The prompt line was used for the recovery's messages: the menu
       // must draw its status line again.
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '4':
       recalculate_all();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '5':
       selection().table_mode = false;
       set_table_form_defined(false);
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     case '6':
       delete_trailing_spaces();
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       break;
     default:
       break;

@@ -8,9 +8,9 @@
 
 #include "console/headless.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
 #include "form/form_state.h"
-#include "index/index_state.h"
-#include "shell/program.h"
 #include "store/active_file.h"
 #include "support/script.h"
 

@@ -10,15 +10,16 @@
 
 #include "console/headless.h"
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "entry/field_editor.h"
 #include "entry/formula.h"
 #include "form/form_state.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "platform/fault_host.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -69,6 +70,7 @@ class AddRecordTest : public test::FaultDriveTest {
     test::reset_program_state();
     program().menu_state = MENU_ADD;
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     formula_state() = FormulaState{};
     entry_state() = EntryState{};

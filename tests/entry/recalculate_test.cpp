@@ -9,16 +9,17 @@
 
 #include "console/headless.h"
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "entry/formula.h"
 #include "form/form_state.h"
-#include "index/index_state.h"
 #include "platform/fault_host.h"
 #include "platform/host.h"
 #include "platform/posix_host.h"
 #include "shell/commands.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -28,6 +29,7 @@
 #include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -50,6 +52,7 @@ class RecalcTest : public test::FaultDriveTest {
   void SetUp() override {
     test::reset_program_state();
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     formula_state() = FormulaState{};
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
@@ -265,17 +268,17 @@ TEST_F(RecalcTest, DelEndSpcsWriteFailureStopsAndKeepsTheWindowTrue) {
 TEST_F(RecalcTest, ViewEditMenuRunsBothCommands) {
   ASSERT_TRUE(load(ORDERS));
   const std::string before = fil();
-  main_menu().menu_drawn = true;
+  screen_marks().menu_drawn = true;
   keys("<snap>N");
   run_view_edit_menu('4');
   EXPECT_EQ(prompt_in(0), "Recalculate all records (Y/N)? <N>");
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
 
-  main_menu().menu_drawn = true;
+  screen_marks().menu_drawn = true;
   keys("<snap>N");
   run_view_edit_menu('6');
   EXPECT_EQ(prompt_in(0), "Delete trailing spaces (Y/N)? <N>");
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_EQ(fil(), before);
 }
 

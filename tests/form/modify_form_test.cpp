@@ -9,6 +9,8 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/overlay.h"
@@ -16,14 +18,13 @@
 #include "platform/host.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "support/fileset_fixture.h"
-#include "support/screen_lines.h"
-#include "support/le_bytes.h"
 #include "support/form_session.h"
+#include "support/le_bytes.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -46,6 +47,7 @@ class ModifyFormTest : public ::testing::Test {
   void SetUp() override {
     test::begin_form_test(MENU_MISC);
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     active_file().index_name = "CUST";
     build_file_names();
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10, 1, false, "Surname"},
@@ -239,20 +241,20 @@ TEST_F(ModifyFormTest, NoActiveFile) {
 
 TEST_F(ModifyFormTest, MiscMenuEditScreen) {
   form_state().form_page = 3;
-  main_menu().menu_drawn = true;
+  screen_marks().menu_drawn = true;
   use_script(std::string(kMoveDataDown) + "N");
   run_misc_menu('4');
   EXPECT_EQ(form_state().form_page, 0);
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
 
   // Items not built yet only do the first steps; RAM usage keeps the menu.
   for (int key : {'1', '2', '5'}) {
     SCOPED_TRACE(key);
     form_state().form_page = 2;
-    main_menu().menu_drawn = true;
+    screen_marks().menu_drawn = true;
     run_misc_menu(key);
     EXPECT_EQ(form_state().form_page, 0);
-    EXPECT_EQ(main_menu().menu_drawn, key == '1');
+    EXPECT_EQ(screen_marks().menu_drawn, key == '1');
   }
 }
 

@@ -1,10 +1,11 @@
-#include "index/create_index.h"
+#include "fileset/create_index.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "fileset/new_file_set.h"
 #include "index/build_fixture.h"
 #include "index/index_build.h"
 #include "index/index_file.h"

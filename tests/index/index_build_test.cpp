@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/index_state.h"
 #include "index/build_fixture.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "store/record_access.h"
 
 namespace ldg {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "form/form_state.h"
 #include "index/index_test_env.h"
 
 namespace ldg {

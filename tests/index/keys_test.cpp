@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "console/screen.h"
+#include "core/program.h"
 #include "index/index_file.h"
 #include "index/index_test_env.h"
-#include "console/screen.h"
 #include "index/keys.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "support/script.h"
 

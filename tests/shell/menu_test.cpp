@@ -8,15 +8,19 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "index/index_state.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
+#include "report/reports_menu.h"
 #include "shell/commands.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/screen_lines.h"
 #include "support/script.h"
+#include "transfer/transfer_menu.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -33,10 +37,13 @@ class MenuTest : public ::testing::Test {
     active_file() = ActiveFile{};
     index_state() = IndexState{};
     settings() = Settings{};
-    command_state() = CommandState{};
+    transfer_state() = TransferState{};
+    view_state() = ViewState{};
+    report_state() = ReportState{};
     main_loop_state() = MainLoopState{};
     prompt_state() = PromptState{};
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     set_main_menu_labels();
   }
 
@@ -175,7 +182,7 @@ TEST_F(MenuTest, SubItemsWrapBothWays) {
   for (const Case& c : cases) {
     main_menu().current_item = MENU_VIEW_EDIT;
     main_menu().current_sub = 1;
-    main_menu().menu_drawn = false;
+    screen_marks().menu_drawn = false;
     EXPECT_EQ(menu(c.keys), c.key) << c.keys;
   }
 }
@@ -242,7 +249,7 @@ TEST_F(MenuTest, SlashAndALetterJumpToAnOfferedItem) {
   EXPECT_EQ(main_menu().current_item, MENU_QUIT);
   EXPECT_EQ(backend->beeps(), 0);
   with_file();
-  main_menu().menu_drawn = false;
+  screen_marks().menu_drawn = false;
   EXPECT_EQ(menu("/R<Enter>"), '1');
   EXPECT_EQ(main_menu().current_item, MENU_REPORTS);
   EXPECT_EQ(row(3), "Transfer   Reports   Misc.   Quit");
@@ -283,8 +290,8 @@ TEST_F(MenuTest, LabelsThatDependOnWhatIsHeld) {
       {MENU_REPORTS, 2, false, "", 0, "----         "},
   };
   for (const Case& c : cases) {
-    command_state().table_form_defined = c.table_form;
-    std::snprintf(command_state().design_kind, sizeof command_state().design_kind, "%s", c.design);
+    view_state().table_form_defined = c.table_form;
+    std::snprintf(report_state().design_kind, sizeof report_state().design_kind, "%s", c.design);
     settings().report_form_size = c.report_size;
     EXPECT_EQ(set_submenu_labels(c.item), c.item == MENU_VIEW_EDIT ? 7 : 5);
     EXPECT_EQ(main_menu().sub_labels[c.sub], c.label);
@@ -292,7 +299,7 @@ TEST_F(MenuTest, LabelsThatDependOnWhatIsHeld) {
   // The narrow label keeps a narrow highlight.
   settings().report_form_size = 5494;
   select_main_item(MENU_REPORTS);
-  main_menu().menu_drawn = false;
+  screen_marks().menu_drawn = false;
   EXPECT_EQ(menu("<Down><Enter>"), '2');
   EXPECT_EQ(reverse_cells(6), "12-17");
   EXPECT_EQ(row(15), "Generate a form report");
@@ -332,12 +339,12 @@ TEST_F(MenuTest, CtrlDOnSelectAndCtrlV) {
 
 TEST_F(MenuTest, HelpAndParameterScreenAskForARedraw) {
   EXPECT_EQ(menu("?"), '?');
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_EQ(menu("<A-h>"), '?');
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   // "P" on Select with no file opens the parameter screen; Esc leaves it.
   EXPECT_EQ(menu("P<Esc>"), '?');
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_EQ(prompt_state().screen_title, "PARAMETER  FILE");
 }
 
@@ -434,20 +441,20 @@ TEST_F(MainLoopTest, MiscReturnsToTheMenuInReturnMode) {
 }
 
 TEST_F(MainLoopTest, PassResetsPerCommandValues) {
-  command_state().output_mode = 2;
-  command_state().output_device = 5;
-  command_state().sum_count = 3;
-  command_state().avg_std = true;
-  std::snprintf(command_state().design_kind, sizeof command_state().design_kind, "Form");
+  transfer_state().output_mode = 2;
+  report_state().output_device = 5;
+  report_state().sum_count = 3;
+  report_state().avg_std = true;
+  std::snprintf(report_state().design_kind, sizeof report_state().design_kind, "Form");
   index_state().index_touched = true;
   main_loop_state().add_counter = 7;
   use_script("QY");
   run_menu_pass();
-  EXPECT_EQ(command_state().output_mode, 0);
-  EXPECT_EQ(command_state().output_device, 0);
-  EXPECT_EQ(command_state().sum_count, 0);
-  EXPECT_FALSE(command_state().avg_std);
-  EXPECT_EQ(command_state().design_kind[0], 0);
+  EXPECT_EQ(transfer_state().output_mode, 0);
+  EXPECT_EQ(report_state().output_device, 0);
+  EXPECT_EQ(report_state().sum_count, 0);
+  EXPECT_FALSE(report_state().avg_std);
+  EXPECT_EQ(report_state().design_kind[0], 0);
   EXPECT_FALSE(index_state().index_touched);
   EXPECT_EQ(main_loop_state().add_counter, 0);
 }
@@ -583,13 +590,13 @@ TEST_F(SelectTest, EveryKeyResetsTheCommandValues) {
     const char* keys;
   } cases[] = {{'1', "<Esc>"}, {'3', "<Enter>"}, {'4', "<Enter>"}, {'9', ""}};
   for (const auto& c : cases) {
-    command_state().output_mode = 1;
-    command_state().table_form_defined = true;
-    main_menu().menu_drawn = true;
+    transfer_state().output_mode = 1;
+    view_state().table_form_defined = true;
+    screen_marks().menu_drawn = true;
     select(c.keys, c.key);
-    EXPECT_EQ(command_state().output_mode, 0);
-    EXPECT_FALSE(command_state().table_form_defined);
-    EXPECT_FALSE(main_menu().menu_drawn);
+    EXPECT_EQ(transfer_state().output_mode, 0);
+    EXPECT_FALSE(view_state().table_form_defined);
+    EXPECT_FALSE(screen_marks().menu_drawn);
   }
 }
 

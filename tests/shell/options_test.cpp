@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "platform/posix_host.h"
-#include "shell/program.h"
 #include "shell/startup.h"
 #include "store/active_file.h"
 #include "support/temp_dir.h"

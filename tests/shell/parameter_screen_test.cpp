@@ -9,15 +9,15 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
 #include "form/form_state.h"
 #include "platform/fault_host.h"
 #include "platform/posix_host.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
-#include "support/settings_session.h"
 #include "support/screen_lines.h"
 #include "support/script.h"
+#include "support/settings_session.h"
 #include "support/temp_dir.h"
 
 namespace ldg {

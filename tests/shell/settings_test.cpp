@@ -14,12 +14,12 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
 #include "form/form_state.h"
 #include "platform/posix_host.h"
-#include "shell/program.h"
 #include "store/active_file.h"
-#include "support/settings_session.h"
 #include "support/script.h"
+#include "support/settings_session.h"
 #include "support/temp_dir.h"
 
 namespace ldg {

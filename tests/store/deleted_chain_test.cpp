@@ -12,15 +12,17 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
+#include "index/index_maintenance.h"
 #include "platform/fault_host.h"
 #include "platform/host.h"
 #include "platform/posix_host.h"
 #include "shell/commands.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -32,6 +34,7 @@
 #include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -124,6 +127,7 @@ class ChainTest : public test::FaultDriveTest {
   void SetUp() override {
     test::reset_program_state();
     main_menu() = MainMenu{};
+    screen_marks() = ScreenMarks{};
     main_loop_state() = MainLoopState{};
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10}};
     give_buffers(4000);
@@ -614,11 +618,11 @@ TEST_F(ChainTest, UndeleteWhoseHeaderCannotBeWrittenHasTheChainRebuilt) {
 
 TEST_F(ChainTest, ViewEditUndeleteItemRunsTheRecovery) {
   ASSERT_TRUE(load(ten_records({{3, link_to(0)}}), 3));
-  main_menu().menu_drawn = true;
+  screen_marks().menu_drawn = true;
   keys("N<Enter> ");
   run_view_edit_menu('3');
   EXPECT_EQ(disk_status(3), LIVE);
-  EXPECT_FALSE(main_menu().menu_drawn);  // the status line must come back
+  EXPECT_FALSE(screen_marks().menu_drawn);  // the status line must come back
 
   // Resetting the table form and going back read no key and change no record.
   const std::string before = fil();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.h"
+#include "fileset/load_file_set.h"
 #include "index/index_file.h"
 #include "store/password.h"
 #include "store/record_access.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/screen_marks.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "store/file_set.h"
@@ -201,10 +203,10 @@ TEST_F(RecordAccess, ADamagedFileFailsEveryReadOutsideTheWindowUntilChecked) {
   EXPECT_EQ(read_record(50), nullptr);
   // The header check of the next main-loop pass finds all records, asks
   // nothing and clears the mark.
-  main_menu().menu_drawn = true;
+  screen_marks().menu_drawn = true;
   check_file_header();
   EXPECT_FALSE(active_file().damaged);
-  EXPECT_FALSE(main_menu().menu_drawn);
+  EXPECT_FALSE(screen_marks().menu_drawn);
   EXPECT_FALSE(active_file().record_file_open);
   EXPECT_EQ(message_line(), "");
   EXPECT_EQ(number_in(read_record(250)), 250);

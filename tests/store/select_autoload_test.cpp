@@ -7,11 +7,11 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
 #include "form/field_table.h"
-#include "index/index_state.h"
 #include "shell/autoload.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "store/active_file.h"
 #include "store/select_fixture.h"
 

@@ -8,11 +8,12 @@
 #include "console/headless.h"
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/program.h"
 #include "shell/commands.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "store/active_file.h"
+#include "store/password_prompt.h"
 #include "store/select_fixture.h"
 
 namespace ldg {

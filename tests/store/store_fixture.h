@@ -14,12 +14,13 @@
 
 #include "console/headless.h"
 #include "console/prompts.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
 #include "form/form_state.h"
-#include "index/index_state.h"
 #include "platform/fault_host.h"
 #include "platform/posix_host.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
@@ -49,7 +50,7 @@ class StoreTest : public FaultDriveTest {
 
   void SetUp() override {
     reset_program_state();
-    main_menu().menu_drawn = false;
+    screen_marks().menu_drawn = false;
     use_script("");  // a test that reads a key it did not script ends the run
 
     size_buffers(4000, 8000);

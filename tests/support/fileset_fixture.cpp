@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/program.h"
 #include "platform/host.h"
 #include "platform/posix_host.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 
 namespace ldg::test {

@@ -1,9 +1,9 @@
 #include "support/form_session.h"
 
 #include "console/prompts.h"
+#include "core/program.h"
 #include "form/form_state.h"
 #include "form/overlay.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"

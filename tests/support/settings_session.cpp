@@ -1,8 +1,8 @@
 #include "support/settings_session.h"
 
 #include "console/prompts.h"
+#include "core/program.h"
 #include "form/form_state.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/script.h"

@@ -17,7 +17,7 @@
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
 #include "index/index_test_env.h"
-#include "shell/program.h"
+#include "core/program.h"
 #include "view/record_source.h"
 #include "view/search.h"
 #include "view/search_criteria.h"

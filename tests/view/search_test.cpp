@@ -9,7 +9,6 @@
 
 #include "entry/search_flags.h"
 #include "index/keys.h"
-#include "shell/commands.h"
 #include "view/search_env.h"
 
 namespace ldg {
@@ -257,9 +256,9 @@ TEST_F(ActionTest, IndexSearchDeletesWithoutIndexUpdates) {
 
 TEST_F(ActionTest, ExportAndTableTakeTheirTurnsBeforeTheForm) {
   criterion(test::NAME_FIELD, "smith");
-  command_state().output_mode = 1;
+  selection().output_mode = 1;
   search();
-  command_state().output_mode = 0;
+  selection().output_mode = 0;
   EXPECT_TRUE(calls.empty());  // exported, not shown
   selection().table_mode = true;
   search();

@@ -1,5 +1,5 @@
-// Program-wide values of the shell: modes, directories, options and the state
-// of the main loop. Other subsystems read them through program().
+// Program-wide values: modes, directories, options and the state of the main
+// loop. The shell sets them; every layer reads them through program().
 #pragma once
 
 #include <cstdint>

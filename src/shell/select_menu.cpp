@@ -7,6 +7,10 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/file_name.h"
+#include "core/program.h"
+#include "core/screen_marks.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
@@ -15,10 +19,11 @@
 #include "platform/host.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
-#include "shell/program.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "transfer/transfer_menu.h"
+#include "view/view_edit_menu.h"
 
 namespace ldg {
 namespace {
@@ -60,7 +65,7 @@ void forget_overlays() {
 
 // A parameter file named after the file set, when there is one to read.
 std::string own_parameter_file(const std::string& base_name) {
-  const std::string name = program().data_drive + base_name + ".par";
+  const std::string name = build_file_name(base_name, ".par");
   std::FILE* file = host().open_text(name, "r");
   if (file == nullptr) return {};
   std::fclose(file);
@@ -175,9 +180,9 @@ void toggle_debug() {
 }  // namespace
 
 void run_select_menu(int key) {
-  command_state().output_mode = 0;
-  command_state().table_form_defined = false;
-  main_menu().menu_drawn = false;
+  transfer_state().output_mode = OUTPUT_TO_SCREEN;
+  view_state().table_form_defined = false;
+  screen_overwritten();
   form_state().form_page = 0;
   switch (key) {
     case '1':
@@ -185,7 +190,7 @@ void run_select_menu(int key) {
       break;
     case '2':
       program().operation_code = 22;
-      main_menu().menu_drawn = false;
+      screen_overwritten();
       show_parameter_screen();
       break;
     case '3':

@@ -2,12 +2,11 @@
 // overlay of one of its pages.
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "form/create_file.h"
+#include "core/program.h"
+#include "fileset/create_index.h"
+#include "fileset/new_file_set.h"
 #include "form/form_state.h"
 #include "form/overlay_editor.h"
-#include "index/create_index.h"
-#include "shell/commands.h"
-#include "shell/program.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 

@@ -1,4 +1,4 @@
-#include "index/create_index.h"
+#include "fileset/create_index.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,16 +9,18 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/index_state.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "fileset/load_file_set.h"
 #include "form/field_table.h"
+#include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
 #include "index/index_build.h"
 #include "index/index_file.h"
-#include "index/index_state.h"
 #include "index/keys.h"
 #include "platform/host.h"
-#include "shell/program.h"
-#include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 

@@ -1,5 +1,8 @@
 // What the rest of the program needs to know of the active index, and the
-// geometry of index RAM that the index code keeps between calls.
+// geometry of index RAM that the index code keeps between calls. Only the
+// index code changes it; it sits in the bottom layer because the screen
+// header (form) reads it and clearing a file set (store) resets it, both
+// below the index.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "index/index_state.h"
+#include "core/index_state.h"
 
 namespace ldg {
 
