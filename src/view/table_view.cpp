@@ -680,7 +680,9 @@ void CellEditor::edit() {
   }
 }
 
-// "#" in a numeric field of at least 5 characters numbers the records.
+// The edited text into the batch field of every record listed, in table
+// order, through the record form's batch change ("#" in a numeric field of
+// at least 5 characters numbers the records instead).
 void run_batch_update(const std::vector<uint8_t>& text) {
   RecordViewState& view = record_view_state();
   view.batch_text = text;
@@ -691,7 +693,7 @@ void run_batch_update(const std::vector<uint8_t>& text) {
     uint8_t* record = read_record(n);
     // A record that cannot be read or written ends the update; the ones
     // before it are changed, the rest are as they were.
-    if (record == nullptr || apply_batch_change(static_cast<int>(n), record) == 0) break;
+    if (record == nullptr || selection_hooks().batch_change(static_cast<int>(n), record) == 0) break;
   }
   view.batch_text.clear();
 }

@@ -350,5 +350,95 @@ TEST_F(TableViewTest, TheIndexFieldMayBeEditedButLeavesTheIndexBehind) {
   EXPECT_EQ(record_view_state().batch_field, 0);
 }
 
+// ---------------------------------------------------------------------------
+// The batch update, with the record form's batch change replaced by one that
+// remembers what it was asked to do.
+
+struct BatchCall {
+  int record;
+  std::string text;
+  int field;
+};
+std::vector<BatchCall> batch_calls;
+int batch_fails_at = 0;
+bool batch_moves_index = false;
+
+int fake_batch_change(int n, uint8_t*) {
+  const RecordViewState& view = record_view_state();
+  batch_calls.push_back({n, std::string(view.batch_text.begin(), view.batch_text.end()), view.batch_field});
+  if (n == batch_fails_at) return 0;
+  if (batch_moves_index) ++record_view_state().missed_index_count;
+  return 1;
+}
+
+class TableBatchTest : public TableViewTest {
+ protected:
+  void SetUp() override {
+    TableViewTest::SetUp();
+    batch_calls.clear();
+    batch_fails_at = 0;
+    batch_moves_index = false;
+    reset_selection_hooks();
+    selection_hooks().batch_change = fake_batch_change;
+  }
+  void TearDown() override {
+    reset_selection_hooks();
+    TableViewTest::TearDown();
+  }
+};
+
+TEST_F(TableBatchTest, EveryListedRecordInTableOrderUntilAWriteFails) {
+  ASSERT_TRUE(load({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}}));
+  table_form().field[0] = 2;
+  table_form().width[0] = 8;
+  const std::string padded = std::string("#") + std::string(AMOUNT_SIZE - 1, '\0');
+  const struct {
+    int fails_at;
+    const char* answer;
+    std::vector<int> records;
+  } cases[] = {
+      {0, "Y", {3, 1, 4, 2}},
+      {4, "Y", {3, 1, 4}},  // the write of record 4 fails: 2 is not touched
+      {0, "N", {}},
+      {0, "<Esc>", {}},
+  };
+  for (const auto& c : cases) {
+    batch_calls.clear();
+    batch_fails_at = c.fails_at;
+    fill_list({3, 1, 4, 2});
+    keys(std::string("<F7><F6>#<F10><snap>") + c.answer + "<Esc><Esc>");
+    show_table(0, 4, 4);
+    EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Save and batch update (Y/N)? <N>");
+    std::vector<int> records;
+    for (const BatchCall& call : batch_calls) {
+      records.push_back(call.record);
+      EXPECT_EQ(call.text, padded);
+      EXPECT_EQ(call.field, 2);
+    }
+    EXPECT_EQ(records, c.records) << c.answer << " " << c.fails_at;
+    EXPECT_EQ(record_view_state().batch_field, 0);
+    EXPECT_TRUE(record_view_state().batch_text.empty());
+    // The stored text is untouched by the table itself.
+    EXPECT_EQ(disk_field(3, 2 + NAME_SIZE, AMOUNT_SIZE), "3");
+  }
+}
+
+TEST_F(TableBatchTest, ChangesTheIndexDoesNotFollowLeaveItNotCurrent) {
+  ASSERT_TRUE(load({{"dd", "1"}, {"bb", "2"}}, true));
+  table_form().field[0] = 2;
+  table_form().width[0] = 8;
+  selection().table_mode = true;
+  batch_moves_index = true;
+  batch_fails_at = 2;
+  fill_list({1, 2});
+  // The update stops at record 2; record 1's change left the index behind.
+  keys("<F7><F6>9<F10>Y<Esc><Esc><snap> ");
+  finish_search(2);
+  EXPECT_EQ(batch_calls.size(), 2u);
+  EXPECT_EQ(snap_row(0, PROMPT_ROW), "CAUTION: Index [CUST] not current");
+  EXPECT_TRUE(index_not_current());
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
+}
+
 }  // namespace
 }  // namespace ldg
