@@ -22,6 +22,7 @@
 #include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "fileset/check_file_set.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
 #include "support/drive_session.h"
@@ -530,6 +531,67 @@ TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
   EXPECT_EQ(ndx()[7], '*');
 }
 
+// The disk fills up in the middle of the index block written for the new
+// key, and every write after it fails too: the block on disk is garbled and
+// the not-current mark can no longer be written. Since the mark went into
+// the file before the block, the index on disk is not current all the same,
+// and the file set passes the check.
+TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
+  for (const size_t into_block : {size_t{0}, size_t{3}, size_t{20}}) {
+    SCOPED_TRACE(into_block);
+    Ndx index;
+    index.entries = {{"Kiwi", 1}};
+    ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+    const size_t record = active_file().record_size;
+    // The record, the file header, the index header with the mark, then
+    // part of the block.
+    FaultPlan plan;
+    plan.disk_limit = 2 * record + 18 + into_block;
+    faults->set_plan(plan);
+    keys("Melon<F10>" + std::string(8, ' '));
+    add_record();
+    finish_command();
+    faults->set_plan({});
+    EXPECT_EQ(ndx()[7], '*');
+    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+  }
+}
+
+// The end-of-command write of the directory or the header fails: the index
+// on disk would claim to be current with a stale directory or key count.
+// It is marked not current instead; when the stale directory no longer fits
+// the header, the reload refuses it outright ("Improper index").
+TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
+  const struct {
+    const char* what;
+    // record, file header, the index's not-current mark, data block, then these
+    unsigned long failing_write;
+    const char* reload_keys;
+    bool loads;
+  } cases[] = {
+      {"the directory write fails", 5, "<snap> ", false},
+      {"the index header write fails", 6, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
+    fail_write(c.failing_write);
+    keys(std::string("Fig<F10>") + c.reload_keys);
+    EXPECT_EQ(add_record(), 1u);
+    finish_command();
+    EXPECT_TRUE(backend->keys_used_up());
+    faults->set_plan({});
+    EXPECT_EQ(ndx()[7], '*');
+    EXPECT_EQ(index_active(), c.loads);
+    if (c.loads) {
+      EXPECT_TRUE(index_not_current());
+    } else {
+      EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Improper index:");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Index update modes.
 
@@ -540,8 +602,14 @@ TEST_F(AddRecordTest, DeferredUpdateLeavesTheIndexToTheBatch) {
   keys("Fig<F10>");
   EXPECT_EQ(add_record(), 1u);
   EXPECT_FALSE(index_state().index_touched);
-  finish_command();
   EXPECT_EQ(ndx(), EMPTY_NAME_INDEX.bytes());
+  // The add loop would have put record 1 into the batch, merged before the
+  // set is loaded again; without it the reload finds the index one key
+  // short and marks it not current.
+  finish_command();
+  Ndx expected = EMPTY_NAME_INDEX;
+  expected.not_current = true;
+  EXPECT_EQ(ndx(), expected.bytes());
 }
 
 TEST_F(AddRecordTest, NoIndexUpdateMarksTheIndexNotCurrent) {

@@ -460,6 +460,11 @@ class BatchUpdateTest : public BuildTest {
     BuildTest::SetUp();
     write_and_load({record("delta"), record("bravo"), record("echo"), record("alpha"), record("charlie")},
                    empty_ndx(test::BUILD_NAME_FIELD, 3, 10));
+    // The records stand for ones added during this command, whose keys wait
+    // in the batch. Loading the set marked the index without their keys not
+    // current; within the command it is still the current, empty one.
+    test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::BUILD_NAME_FIELD, 3, 10));
+    ASSERT_TRUE(open_index());
   }
 };
 
