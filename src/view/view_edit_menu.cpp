@@ -2,6 +2,7 @@
 // "Recalculate", "Clear" (the table form) and "Del end spcs".
 #include "view/view_edit_menu.h"
 
+#include "console/prompts.h"
 #include "core/screen_marks.h"
 #include "entry/recalculate.h"
 #include "entry/record_view.h"
@@ -44,6 +45,7 @@ ViewState& view_state() {
 bool table_form_held() { return view_state().table_form_defined; }
 
 void run_view_edit_menu(int key) {
+  prompt_state().screen_title = "   VIEW/EDIT   ";
   table_list_clear();
   switch (key) {
     case '1':
