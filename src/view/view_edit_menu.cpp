@@ -53,6 +53,8 @@ void run_view_edit_menu(int key) {
       screen_overwritten();
       break;
     case '2':
+      // A fresh selection: records go to the table, read from the file.
+      selection() = SelectionState{};
       start_record_view_state();
       setup_table_view();
       screen_overwritten();
