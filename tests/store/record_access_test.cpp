@@ -12,6 +12,7 @@
 #include "index/index_file.h"
 #include "store/file_set.h"
 #include "store_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"inside_the_window_backwards", 250, 100, {}, 60, true, 1, 100, 0},
                       WindowCase{"window_larger_than_file", 30, 100, {}, 17, false, 1, 30, 0},
                       WindowCase{"window_of_one", 5, 1, {2}, 4, false, 4, 4, 1}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&WindowCase::name>);
 
 TEST_F(RecordAccess, ReadsInsideTheWindowNeedNoDisk) {
   load(250);
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "read=1",
                                 {"ERROR [ Read error.:0-21]:", "ERROR [ Possible damaged file. :0-20]:"},
                                 true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&ReadFault::name>);
 
 TEST_F(RecordAccess, ADamagedFileFailsEveryReadOutsideTheWindowUntilChecked) {
   load(250);
@@ -443,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"seek", "seek=1", false, "ERROR [Bad lseek. :0-28]:"},
                       WriteFault{"disk_full", "disk=5", false, "ERROR [No space on disk. :0-27]:"},
                       WriteFault{"write_error", "write=1", true, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&WriteFault::name>);
 
 // ---------------------------------------------------------------------------
 // write_file_block and write_new_record_file.
@@ -492,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "ERROR [Disk space error.:0-2]:"},
                       BlockWriteFault{"write", false, "write=1", "ERROR [ File write error.:0-31]:", ""},
                       BlockWriteFault{"close", false, "close=1", "ERROR [ File write error.:0-31]:", ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BlockWriteFault::name>);
 
 TEST_F(BlockWriter, ANewRecordFileHoldsOnlyItsHeaderSlot) {
   select_set();
