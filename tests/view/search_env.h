@@ -16,7 +16,7 @@
 #include "entry/record_view.h"
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 #include "core/program.h"
 #include "view/record_source.h"
 #include "view/search.h"
@@ -25,7 +25,6 @@
 namespace ldg::test {
 
 constexpr int TOTAL_OFFSET = 24;
-constexpr int TOTAL_SIZE = 6;
 
 // Records 1..n in memory; any of them can be made unreadable.
 class FakeSource final : public RecordSource {
