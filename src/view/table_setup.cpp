@@ -8,6 +8,8 @@
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
+#include "entry/record_view.h"
+#include "index/index_file.h"
 #include "core/settings.h"
 #include "view/search.h"
 #include "view/table_list.h"
@@ -139,6 +141,12 @@ void setup_table_view() {
   set_table_form_defined(true);
   selection().table_mode = true;
   enter_search_criteria();
+  // A search stopped from a full table ends without its summary; a change
+  // the index did not follow (an edited index field) must leave its mark
+  // all the same.
+  if (record_view_state().missed_index_count > 0 && index_active() && !index_not_current()) {
+    mark_index_not_current();
+  }
 
   if (state.from_file && !state.changed) return;
   clear_message_line();
