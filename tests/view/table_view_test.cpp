@@ -337,6 +337,22 @@ TEST_F(TableViewTest, ACellEditIsWrittenOrTakenBack) {
   }
 }
 
+TEST_F(TableViewTest, AColumnOfWidthZeroIsNeverEdited) {
+  ASSERT_TRUE(load({{"Ann", "5"}}));
+  table_form().field[0] = 1;
+  table_form().width[0] = 0;
+  fill_list({1});
+  // F9 opens no editor: the typed letters are the table's keys (beeps),
+  // and nothing is asked or written.
+  const std::string before = fil();
+  keys("<F9>xy<snap><Esc><Esc>");
+  EXPECT_EQ(show_table(0, 1, 1), 0);
+  EXPECT_EQ(snap_row(0, 3), "|");
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "F5:Wid F6:Srt F8:Frm F7/F9:Edt F10:Go");
+  EXPECT_EQ(backend->beeps(), 2);
+  EXPECT_EQ(fil(), before);
+}
+
 TEST_F(TableViewTest, TheIndexFieldMayBeEditedButLeavesTheIndexBehind) {
   ASSERT_TRUE(load({{"dd"}, {"bb"}}, true));
   table_form().field[0] = 1;
