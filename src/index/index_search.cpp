@@ -98,6 +98,7 @@ IndexSearchStatus walk(const KeyForm& form, int op, const std::string& low, cons
       // when the entry now names another record the walk cannot go on
       // safely in this order.
       block = held_index_block(block_number);
+      if (!block) block = get_index_block(block_number);
       if (!block || block.record(i) != record) return IndexSearchStatus::complete;
     }
     previous_matches = matches;

@@ -176,13 +176,17 @@ unsigned next_in_chain(const uint8_t* record, size_t size) {
   return word.link();
 }
 
-// The walk by record number. `plus`: the record becomes the search data.
-// Returns true when the entry should start again with new data.
-bool walk_by_record_number(bool plus) {
+// How a walk by record number ended.
+enum class Walk { cancelled, new_data, done };
+
+// The walk by record number. `plus`: the record becomes the search data,
+// and the entry starts again with it (new_data). Esc at "Record #: "
+// (cancelled) goes back to the entry.
+Walk walk_by_record_number(bool plus) {
   ActiveFile& file = active_file();
   SelectionState& s = selection();
   int asked = 0;
-  if (!ask_record_number(asked)) return false;
+  if (!ask_record_number(asked)) return Walk::cancelled;
   const size_t size = file.record_size;
   const unsigned count = file.record_count;
 
@@ -229,7 +233,7 @@ bool walk_by_record_number(bool plus) {
       // The status word is not search data.
       if (bytes >= 2) c.image1[0] = c.image1[1] = 0;
       file.single_record_mode = false;
-      return true;
+      return Walk::new_data;
     }
     ++shown;
     const unsigned next = chain ? next_in_chain(record, size) : n + 1;
@@ -258,7 +262,7 @@ bool walk_by_record_number(bool plus) {
   }
   file.single_record_mode = false;
   finish_search(shown);
-  return false;
+  return Walk::done;
 }
 
 }  // namespace
@@ -312,11 +316,14 @@ int enter_search_criteria() {
                                 !data.empty();
       if (key == SCAN_PGUP) key = SCAN_F3;
       if (field == 1 && operator_key && (data == "=" || data == "+")) {
-        if (walk_by_record_number(data == "+")) {
-          draw = true;
-          continue;
-        }
-        return 1;
+        const Walk walked = walk_by_record_number(data == "+");
+        if (walked == Walk::done) return 1;
+        // New search data, or Esc: the entry goes on from field 1.
+        clear_prompt_line();
+        field = step_to_enterable(1, false, fields);
+        form.form_page = field_def(field).page;
+        draw = true;
+        continue;
       }
       if (operator_key) {
         ask_operator(field);

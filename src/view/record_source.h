@@ -17,6 +17,14 @@ class RecordSource {
   // Record n's bytes (record_size of them), or nullptr when it cannot be
   // read. Valid until the next read. `reload`: read past any copy held.
   virtual uint8_t* read(unsigned n, bool reload) = 0;
+  // read, and in `run` how many records from n on lie one after another
+  // at the address given (at least 1 on success), valid until the next
+  // read of any kind.
+  virtual uint8_t* read_run(unsigned n, bool reload, unsigned& run) {
+    uint8_t* record = read(n, reload);
+    run = record != nullptr ? 1 : 0;
+    return record;
+  }
 };
 
 // The active file's records through read_record.

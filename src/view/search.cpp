@@ -158,11 +158,27 @@ bool scan_records(const std::vector<Criterion>& list, const SearchCriteria& c, i
   bool mark = false;
   const unsigned count = src.record_count();
   const size_t size = src.record_size();
+  const PreparedCriteria tests(list, 0, c);
+  // Records are taken a run at a time from the record window; an action
+  // may read other records, so after a find the next record is read anew.
+  uint8_t* run_start = nullptr;
+  unsigned run_first = 0;
+  unsigned run_length = 0;
   for (unsigned n = 1; n <= count; ++n) {
-    uint8_t* record = read_found(n);
+    uint8_t* record = nullptr;
+    if (run_start != nullptr && n - run_first < run_length) {
+      record = run_start + static_cast<size_t>(n - run_first) * size;
+    } else {
+      const bool reload = s.reload_next;
+      s.reload_next = false;
+      run_start = src.read_run(n, reload, run_length);
+      run_first = n;
+      record = run_start;
+    }
     if (record == nullptr) break;
-    if (live(record, size) && count_criteria_met(list, 0, c, record, size, s.partial_match) >= required) {
+    if (live(record, size) && tests.count_met(record, size, s.partial_match) >= required) {
       ++found;
+      run_start = nullptr;
       if (handle_found_record(n, record, found) == 0) return false;
     }
     if (n % SCAN_MARK_EVERY == 0) {
@@ -229,7 +245,9 @@ int collect_found_record(unsigned record_number, uint8_t*, int) {
 }
 
 int export_found_record(unsigned record_number, uint8_t* record, int) {
-  return export_record(record_number, record) ? 1 : 0;
+  const SelectionOutlets& outlets = selection_outlets();
+  if (!outlets.export_record) return 1;
+  return outlets.export_record(record_number, record) ? 1 : 0;
 }
 
 int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
@@ -253,7 +271,7 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
   }
   if (!s.display_records) return 1;
   if (s.action) return s.action(record_number, record, ordinal);
-  if (selection().output_mode != 0) return export_found_record(record_number, record, ordinal);
+  if (s.output_mode != 0) return export_found_record(record_number, record, ordinal);
   if (s.table_mode) return collect_found_record(record_number, record, ordinal);
   return show_found_record(record_number, record, ordinal);
 }
@@ -273,7 +291,7 @@ int finish_search(int count) {
   SelectionState& s = selection();
   RecordViewState& view = record_view_state();
   if (s.merge_mode) return 0;
-  if (count > 0) print_search_statistics();
+  if (count > 0 && selection_outlets().print_statistics) selection_outlets().print_statistics();
   if (s.table_mode) {
     const int listed = table_list_count();
     if (listed > 0) show_table(0, std::min(listed, TABLE_FINAL_ROWS), listed);
@@ -287,14 +305,14 @@ int finish_search(int count) {
     beep();
     mark_index_not_current();
   }
-  if (selection().output_mode != 0) {
+  if (s.output_mode != 0) {
     set_cursor(14, 0);
     clear_to_eol();
   }
   char found[32];
   std::snprintf(found, sizeof found, "Records found = %d", count);
   show_message(found);
-  if (selection().output_mode != 2) wait_message_key();
+  if (s.output_mode != 2) wait_message_key();
   view.skip_index_on_delete = false;
   view.delete_all_selected = false;
   view.batch_field = 0;

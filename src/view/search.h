@@ -30,12 +30,13 @@ struct SelectionState {
   unsigned merge_record = 0;    // the record merge mode found
   unsigned previous_record = 0; // the record shown before, for stepping back
   bool reload_next = false;     // the next record read comes from the file
-  // Where found records go while a transfer or report runs (0 screen, 1
-  // export_record, 2 the same to the printer or the auxiliary port); set by
-  // the transfer and report commands, which sit above View/Edit.
+  // Where found records go, set by transfer and reports with their outlets
+  // (view/selection_outlets.h): 0 the screen, 1 export_record, 2 the same
+  // while a report goes to the printer or the serial port (no key wait
+  // after the summary).
   int output_mode = 0;
   // The action of the coming search; empty: chosen from output_mode and
-  // table mode when the search starts (export, table, record form).
+  // table mode for every record found (export, table, record form).
   RecordAction action;
   // Where records are read from; nullptr: the active record file.
   RecordSource* source = nullptr;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "index/keys.h"
+#include "core/settings.h"
 
 namespace ldg {
 
@@ -97,6 +98,98 @@ bool criterion_met(const Criterion& c, const SearchCriteria& criteria, const uin
     default:
       return first;
   }
+}
+
+namespace {
+
+// Whether a text criterion is a plain prefix followed by '*' inside the
+// field, tested under EQ, with leading blanks counting: compare_key then
+// matches exactly the values that begin with the prefix (letters a-z
+// folded to A-Z). `prefix` gets the folded prefix.
+template <typename Test>
+bool prefix_pattern(const Test& t, std::string& prefix) {
+  if (t.type != FIELD_TEXT || t.first_code != OP_EQ || settings().ignore_initial_spaces) return false;
+  if (t.op != SEARCH_EQ && t.op != SEARCH_AND && t.op != SEARCH_OR) return false;
+  const char* p = t.c1;
+  int star = 0;
+  while (star < t.size && p[star] != '\0' && p[star] != '*') ++star;
+  if (star == 0 || star >= t.size || p[star] != '*') return false;
+  prefix.clear();
+  for (int k = 0; k < star; ++k) {
+    const uint8_t b = static_cast<uint8_t>(p[k]);
+    if (b == '?' || b == '@') return false;
+    prefix.push_back(static_cast<char>(fold_key_byte(b)));
+  }
+  return true;
+}
+
+inline bool has_prefix(const char* value, const std::string& prefix) {
+  const char* p = prefix.data();
+  const size_t n = prefix.size();
+  for (size_t k = 0; k < n; ++k)
+    if (fold_key_byte(static_cast<uint8_t>(value[k])) != static_cast<uint8_t>(p[k])) return false;
+  return true;
+}
+
+}  // namespace
+
+PreparedCriteria::PreparedCriteria(const std::vector<Criterion>& list, size_t from, const SearchCriteria& criteria) {
+  for (size_t k = from; k < list.size(); ++k) {
+    const Criterion& c = list[k];
+    const size_t end = static_cast<size_t>(c.offset) + static_cast<size_t>(c.size);
+    Test t{};
+    t.offset = c.offset;
+    t.size = c.size;
+    t.type = c.type;
+    t.op = c.op;
+    t.first_code = first_test_code(c.op);
+    t.second_code = second_test_code(c.op);
+    if (c.size <= 0 || c.offset < 0 || end > criteria.image1.size() || end > criteria.image2.size()) {
+      t.end = -1;  // never met, as criterion_met has it
+    } else {
+      t.end = static_cast<int>(end);
+      t.c1 = reinterpret_cast<const char*>(criteria.image1.data() + c.offset);
+      t.c2 = reinterpret_cast<const char*>(criteria.image2.data() + c.offset);
+      t.prefix_only = prefix_pattern(t, t.prefix);
+    }
+    tests_.push_back(t);
+  }
+}
+
+int PreparedCriteria::count_met(const uint8_t* record, size_t record_size, bool all) const {
+  int met = 0;
+  if (record == nullptr) return 0;
+  for (const Test& t : tests_) {
+    bool ok = false;
+    if (t.prefix_only && t.op == SEARCH_EQ && static_cast<size_t>(t.end) <= record_size) {
+      // The usual case of a scan, kept short: most values differ at once.
+      ok = has_prefix(reinterpret_cast<const char*>(record + t.offset), t.prefix);
+    } else if (t.end >= 0 && static_cast<size_t>(t.end) <= record_size) {
+      const char* v = reinterpret_cast<const char*>(record + t.offset);
+      const bool first = t.prefix_only ? has_prefix(v, t.prefix) : compare_key(v, t.c1, t.first_code, t.size, t.type);
+      switch (t.op) {
+        case SEARCH_BT:
+        case SEARCH_BE:
+          ok = first && compare_key(v, t.c2, t.second_code, t.size, t.type);
+          break;
+        case SEARCH_AND:
+          ok = first && (t.c2[0] == 0 || compare_key(v, t.c2, OP_EQ, t.size, t.type));
+          break;
+        case SEARCH_OR:
+          ok = first || (t.c2[0] != 0 && compare_key(v, t.c2, OP_EQ, t.size, t.type));
+          break;
+        default:
+          ok = first;
+          break;
+      }
+    }
+    if (ok) {
+      ++met;
+    } else if (!all) {
+      break;
+    }
+  }
+  return met;
 }
 
 int count_criteria_met(const std::vector<Criterion>& list, size_t from, const SearchCriteria& criteria,

@@ -67,6 +67,29 @@ std::vector<Criterion> build_criteria_list(const SearchCriteria& criteria,
 // table. An OR or && whose second criterion is empty tests the first alone.
 bool criterion_met(const Criterion& c, const SearchCriteria& criteria, const uint8_t* record, size_t record_size);
 
+// The criteria list bound to the images once, for tests of many records:
+// the same results as count_criteria_met without looking up the operator
+// table and the images for every record.
+class PreparedCriteria {
+ public:
+  PreparedCriteria(const std::vector<Criterion>& list, size_t from, const SearchCriteria& criteria);
+  int count_met(const uint8_t* record, size_t record_size, bool all) const;
+
+ private:
+  struct Test {
+    const char* c1;
+    const char* c2;  // nullptr: no second test
+    int offset, size, end;
+    int op, first_code, second_code;
+    char type;
+    // A text criterion "abc*" under EQ: the value must begin with these
+    // (folded) bytes; compare_key's answer, without its general steps.
+    std::string prefix;
+    bool prefix_only = false;
+  };
+  std::vector<Test> tests_;
+};
+
 // How many criteria of list[from..] the record meets. With `all` clear
 // the count stops at the first criterion not met (the normal search); set,
 // every criterion is tested (partial match).

@@ -1,11 +1,11 @@
 // The places found records go to besides the record form: the table view's
-// record list and display, and export_record of ASCII transfer and report
-// printing, plus the statistics printed when a search ends. The table view,
-// transfer and reports bring the real ones; until then the definitions in
-// selection_outlets.cpp stand in and do nothing.
+// display of its record list (view/table_view.cpp), and what transfer and reports, which sit above view, hand down while
+// their search runs: export_record of ASCII transfer and report printing,
+// and the statistics printed when a search ends.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace ldg {
 
@@ -14,12 +14,16 @@ namespace ldg {
 // wants more); 0: stop the search.
 int show_table(int first, int last, int count);
 
-// Writes one found record to the ASCII file or hands it to the report;
-// false stops the search.
-bool export_record(unsigned record_number, const uint8_t* record);
+struct SelectionOutlets {
+  // Writes one found record to the ASCII file or hands it to the report;
+  // false stops the search. Empty: the record is passed over.
+  std::function<bool(unsigned record_number, const uint8_t* record)> export_record;
+  // The totals and statistics of a report's summed fields, after a search
+  // that found records. Empty: nothing is printed.
+  std::function<void()> print_statistics;
+};
 
-// The totals and statistics of a report's summed fields, after a search
-// that found records.
-void print_search_statistics();
+// Set by transfer and reports before their search, cleared after it.
+SelectionOutlets& selection_outlets();
 
 }  // namespace ldg

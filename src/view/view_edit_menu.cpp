@@ -27,7 +27,9 @@ void start_record_view_state() {
 
 // "Screen form": criteria and search again and again until Esc.
 void view_with_screen_form() {
+  // A fresh selection: records go to the record form, read from the file.
   SelectionState& s = selection();
+  s = SelectionState{};
   s.table_mode = false;
   set_table_form_defined(false);
   start_record_view_state();

@@ -156,6 +156,22 @@ TEST_F(IndexSearchTest, WalkEndsWhenTheActionChangedTheBlock) {
   EXPECT_EQ(seen, (std::vector<unsigned>{5}));
 }
 
+TEST_F(IndexSearchTest, WalkGoesOnWhenTheActionOnlyMovedTheWindow) {
+  // Index RAM for one window block: every block is read into the same slot.
+  set_index_ram(22 + 3 * static_cast<size_t>(EPB) * (KEY + 2));
+  load(BLOCKS);
+  IndexSearchRequest request;
+  request.op = SEARCH_GE;
+  request.low = "clark";
+  std::vector<unsigned> seen;
+  search_index(request, [&](uint16_t n) {
+    seen.push_back(n);
+    get_index_block(1);  // the action read another block
+    return IndexVisit::next;
+  });
+  EXPECT_EQ(seen, (std::vector<unsigned>{4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
 TEST_F(IndexSearchTest, BlockThatCannotBeHadIsError33) {
   // Index RAM for one window block; the file loses block 2 after the load.
   const size_t block = static_cast<size_t>(EPB) * (KEY + 2);

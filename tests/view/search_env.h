@@ -1,4 +1,4 @@
-// A test bed for the search: the index test bed of tests/index (drive C:,
+// A test bed for the search: the index bed of tests/index (drive C:,
 // work buffers, the three-field layout NAME 'A' 12 / AMOUNT 'N' 10 /
 // TOTAL 'C' 6 in the field table, CUST.ndx), records held in memory by a
 // fake record source, and an action that collects the records found.
@@ -25,6 +25,7 @@
 namespace ldg::test {
 
 constexpr int TOTAL_OFFSET = 24;
+
 
 // Records 1..n in memory; any of them can be made unreadable.
 class FakeSource final : public RecordSource {

@@ -9,6 +9,7 @@
 
 #include "entry/search_flags.h"
 #include "index/keys.h"
+#include "view/selection_outlets.h"
 #include "view/search_env.h"
 
 namespace ldg {
@@ -257,9 +258,26 @@ TEST_F(ActionTest, IndexSearchDeletesWithoutIndexUpdates) {
 TEST_F(ActionTest, ExportAndTableTakeTheirTurnsBeforeTheForm) {
   criterion(test::NAME_FIELD, "smith");
   selection().output_mode = 1;
-  search();
+  selection_outlets().export_record = [](unsigned n, const uint8_t*) {
+    calls.push_back("export " + std::to_string(n));
+    return n != 4;  // stops the search after record 4
+  };
+  selection_outlets().print_statistics = [] { calls.push_back("statistics"); };
+  // A report to the printer: no key wait after the summary.
+  selection().output_mode = 2;
+  use_script("");
+  run_search();
+  EXPECT_EQ(calls, (std::vector<std::string>{"export 1", "export 4"}));
+  calls.clear();
+  criterion(test::NAME_FIELD, "smith");
+  criterion(test::AMOUNT_FIELD, "10");
+  run_search();
+  EXPECT_EQ(calls, (std::vector<std::string>{"export 1", "statistics"}));
+  EXPECT_EQ(message_line(), "Records found = 1");
   selection().output_mode = 0;
-  EXPECT_TRUE(calls.empty());  // exported, not shown
+  selection_outlets() = SelectionOutlets{};
+  calls.clear();
+  criterion(test::AMOUNT_FIELD, "");
   selection().table_mode = true;
   search();
   selection().table_mode = false;
@@ -296,6 +314,24 @@ TEST_F(ActionTest, MissedIndexUpdatesMarkTheIndexNotCurrent) {
   EXPECT_EQ(test::trimmed_row(1), "CAUTION: Index [CUST] not current");
   EXPECT_TRUE(index_not_current());
   EXPECT_EQ(message_line(), "Records found = 1:");
+}
+
+
+// An index that does not follow the records: it still serves the search
+// (also when marked not current), but what it names is checked.
+TEST_F(SearchTest, IndexThatDisagreesWithTheRecordsFindsOnlyMatchingLiveRecords) {
+  source.records = {make("smith"), make("smith", "", "", 0x8000), make("jones"), make("smith")};
+  for (const bool current : {true, false}) {
+    const std::string owner = current ? std::string("CUST") : std::string("CUST\0\0\0*", 8);
+    write_index(test::text_index_bytes(test::NAME_SIZE, 10,
+                                       {{{"SMITH", 1}, {"SMITH", 2}, {"SMITH", 3}, {"SMITH", 4}, {"SMITH", 9}}},
+                                       owner));
+    ASSERT_TRUE(open_index());
+    EXPECT_EQ(index_not_current(), !current);
+    criterion(test::NAME_FIELD, "smith");
+    // Record 2 is deleted, 3 holds another name, 9 is past the end of the file.
+    EXPECT_EQ(search(), (std::vector<unsigned>{1, 4})) << (current ? "current" : "not current");
+  }
 }
 
 }  // namespace
