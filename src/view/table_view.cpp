@@ -319,7 +319,15 @@ void TableView::show_form() {
   prompt_state().screen_title = FORM_TITLE;
   form_state().form_page = 1;
   draw_screen_header();
+  // Changes to many records are the table's own business here: F7 on the
+  // form sends the user back to the table, and a "delete all selected" on
+  // the form deletes the record shown, not records the user never saw.
+  view.table_batch_pending = true;
   show_record_form(static_cast<int>(n), record);
+  view.table_batch_pending = false;
+  view.batch_field = 0;
+  view.delete_all_selected = false;
+  view.skip_index_on_delete = false;
   view.sequence_counter = sequence;
   if (view.record_reload) {
     reload_ = true;

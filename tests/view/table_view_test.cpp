@@ -353,6 +353,23 @@ TEST_F(TableViewTest, AColumnOfWidthZeroIsNeverEdited) {
   EXPECT_EQ(fil(), before);
 }
 
+TEST_F(TableViewTest, TheRecordFormLeavesChangesToManyRecordsToTheTable) {
+  ASSERT_TRUE(load({{"Ann", "5"}, {"Bob", "6"}}));
+  table_form().field[0] = 1;
+  table_form().width[0] = 8;
+  fill_list({1, 2});
+  // F7 on the form is refused; "delete all selected" deletes the record
+  // shown and asks for no more.
+  keys("<F8><F7><snap> <F6>AY<Enter><Esc><Esc>");
+  EXPECT_EQ(show_table(0, 2, 2), 0);
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Do batch changes from table form:");
+  EXPECT_FALSE(record_view_state().table_batch_pending);
+  EXPECT_FALSE(record_view_state().delete_all_selected);
+  EXPECT_EQ(record_view_state().batch_field, 0);
+  EXPECT_NE(fil()[active_file().record_size + 1] & 0x80, 0);       // record 1 deleted
+  EXPECT_EQ(fil()[2 * active_file().record_size + 1] & 0x80, 0);   // record 2 live
+}
+
 TEST_F(TableViewTest, TheIndexFieldMayBeEditedButLeavesTheIndexBehind) {
   ASSERT_TRUE(load({{"dd"}, {"bb"}}, true));
   table_form().field[0] = 1;
