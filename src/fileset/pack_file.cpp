@@ -167,10 +167,12 @@ bool pack_file() {
   WorkBuffer& index_ram = work_buffers().index_ram;
   const int slots = pack_buffer_slots(index_ram.size(), file.record_size);
 
-  // Whatever happens from here, the file set is deselected at the end.
+  // Whatever happens from here, the file set is deselected at the end. All
+  // of it goes, not only its names: what is held of it (header values, the
+  // index's "*") describes a file that is no longer there.
   auto finish = [&]() {
     wait_message_key();
-    clear_file_set_names();
+    clear_file_set();
     screen_overwritten();
     form_state().form_page = 0;
   };
