@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     std::printf("ledgerly %s\n", LEDGERLY_VERSION);
     return 0;
   }
+  // Checking reads the files only and never touches the terminal.
+  if (line.want_check) return ldg::run_file_set_check(line);
 
   ldg::program().pc_mode = line.pc_mode;
   // Refused before the terminal is touched, so the message stays readable.

@@ -25,6 +25,7 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
+#include "console/terminal_caps.h"
 
 namespace ldg {
 namespace {
@@ -252,7 +253,7 @@ class TerminalBackend final : public ConsoleBackend {
       glyphs_[b] = ::wcwidth(static_cast<wchar_t>(glyph)) == 1 ? static_cast<wchar_t>(glyph) : L'?';
     }
     glyphs_[0] = L' ';
-    glyphs_[' '] = L' ';
+    glyphs_[static_cast<uint8_t>(' ')] = L' ';
   }
 
   ~TerminalBackend() override { close_terminal(); }
@@ -573,6 +574,13 @@ std::unique_ptr<ConsoleBackend> open_terminal_backend() {
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("ledgerly: standard input and output must be a terminal\n", stderr);
+    return nullptr;
+  }
+  // Refused before anything is sent: without cursor addressing the screen
+  // would stay blank while keys act blindly.
+  if (terminal_kind(nullptr, STDOUT_FILENO) == TerminalKind::no_cursor_moves) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "ledgerly: the terminal cannot place the cursor (TERM=%s)\n", term != nullptr ? term : "");
     return nullptr;
   }
   set_up_locale();

@@ -15,6 +15,10 @@ struct IndexState {
   bool not_current = false;    // shown as "*" in the screen header; header byte 7 is '*'
   uint16_t key_count = 0;
   bool index_touched = false;  // the directory block and header must be written back
+  // The file's header carries the not-current mark (RAM's may not: a change
+  // to the blocks is under way); the header save that ends the change puts
+  // the counts and then the mark back, in that order.
+  bool file_marked = false;
 
   // Index RAM layout, set by load_index (docs/index-file.md).
   size_t block_size = 0;       // entries_per_block x (key length + 2)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "core/settings.h"
 #include "form/field_table.h"
@@ -21,6 +22,7 @@ struct Evaluation {
   Status status = Status::ok;
   double value = 0;      // the accumulator; 0 when no operand was read
   int decimals = 0;      // from "%"
+  bool decimals_given = false;  // a "%" was read, here or in a group
 };
 
 // Field numbers are read with saturation: anything this large names no field.
@@ -75,10 +77,14 @@ Evaluation evaluate(std::string_view f, const FormulaInputs& in, int depth);
 
 // The value of the group whose text starts at f: as the group's result text
 // (9 decimals, blank-results mode applied) read back as a number. An empty
-// text counts as 0; a failure text makes the outer formula fail.
-Status group_value(std::string_view f, const FormulaInputs& in, int depth, double& value) {
+// text counts as 0; a failure text makes the outer formula fail. A "%" in
+// the group is handed back through `decimals`: the decimals a user asks for
+// belong to the result wherever in the formula they are written.
+Status group_value(std::string_view f, const FormulaInputs& in, int depth, double& value,
+                   std::optional<int>& decimals) {
   if (depth >= MAX_GROUP_DEPTH) return Status::error;
   const Evaluation inner = evaluate(f, in, depth + 1);
+  if (inner.decimals_given) decimals = inner.decimals;
   if (inner.status != Status::ok) {
     const bool blanked = in.blank_results && (inner.status == Status::not_available ||
                                               inner.status == Status::divide_by_zero);
@@ -140,7 +146,13 @@ Evaluation evaluate(std::string_view f, const FormulaInputs& in, int depth) {
       have_operand = e.status == Status::ok;
     } else if (c == '(') {
       ++pos;
-      e.status = group_value(f.substr(pos), in, depth, operand);
+      std::optional<int> group_decimals;
+      e.status = group_value(f.substr(pos), in, depth, operand, group_decimals);
+      // Read in text order, so the last "%" of the formula wins.
+      if (group_decimals) {
+        e.decimals = *group_decimals;
+        e.decimals_given = true;
+      }
       if (e.status == Status::ok) {
         // Continue after the ")" that closes this group.
         int open = 1;
@@ -161,6 +173,7 @@ Evaluation evaluate(std::string_view f, const FormulaInputs& in, int depth) {
     } else if (c == '%') {
       ++pos;
       e.decimals = 0;
+      e.decimals_given = true;
       if (pos < f.size()) {
         if (is_digit(f[pos])) e.decimals = f[pos] - '0';
         ++pos;

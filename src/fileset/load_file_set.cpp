@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "console/prompts.h"
 #include "core/settings.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
+#include "platform/host.h"
 #include "store/active_file.h"
+#include "store/deleted_chain.h"
 #include "store/file_set.h"
 #include "store/password.h"
 #include "store/record_access.h"
@@ -44,6 +47,62 @@ bool layout_fits(uint16_t size) {
     if (static_cast<long>(def.offset) + def.length > static_cast<long>(size)) return false;
   }
   return true;
+}
+
+// Counts the live records among those the record file holds whole, reading
+// the file directly so that the window stays as loaded. False when the file
+// cannot be opened or read: nothing is concluded then.
+bool count_live_records(long& live) {
+  live = 0;
+  const ActiveFile& file = active_file();
+  const size_t size = file.record_size;
+  if (size < MIN_RECORD_SIZE) return false;
+  Host& h = host();
+  const FileHandle handle = h.open(file.record_file_name, OpenMode::read);
+  if (handle == NO_FILE) return false;
+  constexpr size_t RECORDS_PER_READ = 64;
+  std::vector<uint8_t> chunk(size * RECORDS_PER_READ);
+  bool ok = h.seek(handle, static_cast<long>(size), SeekFrom::start) == static_cast<long>(size);
+  for (long left = file.record_count; ok && left > 0;) {
+    const size_t wanted = size * std::min<size_t>(RECORDS_PER_READ, static_cast<size_t>(left));
+    size_t got = 0;
+    while (got < wanted) {
+      const long n = h.read(handle, chunk.data() + got, wanted - got);
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    for (size_t at = 0; ok && at + size <= got; at += size) {
+      StatusWord word;
+      if (decode_status_word(chunk.data() + at, size, word) && word.live()) ++live;
+    }
+    if (got < wanted) break;  // the end of a file shorter than its count
+    left -= static_cast<long>(RECORDS_PER_READ);
+  }
+  h.close(handle);
+  return ok;
+}
+
+// True when the record file holds fewer whole records than its header counts.
+bool record_file_is_short() {
+  const ActiveFile& file = active_file();
+  Host& h = host();
+  const FileHandle handle = h.open(file.record_file_name, OpenMode::read);
+  if (handle == NO_FILE) return false;
+  const long bytes = h.seek(handle, 0, SeekFrom::end);
+  h.close(handle);
+  const long needed = (static_cast<long>(file.record_count) + 1) * static_cast<long>(file.record_size);
+  return bytes >= 0 && bytes < needed;
+}
+
+// An index that was not in use while records were added (another index was
+// selected, or none) still says it is current, but lacks their keys. When
+// its key count cannot match the live records it is marked not current, so
+// that nothing is searched or maintained through it until it is made again.
+void mark_index_unless_it_can_match() {
+  if (!index_active() || index_not_current()) return;
+  long live = 0;
+  if (count_live_records(live) && live != index_header().key_count) mark_index_not_current();
 }
 
 bool load_failed() {
@@ -112,6 +171,10 @@ bool load_file_set() {
   // The header was read again with the records; a file shorter than its
   // count gives a smaller window (the rest is read, and found missing, later).
   const long complete = static_cast<long>(got / size) - 1;
+  // A file shorter than its header's count is reported at the start of the
+  // next main-loop pass, which offers to correct the count; until then no
+  // record is written past its end.
+  file.short_file = complete < last || record_file_is_short();
   file.window_capacity = static_cast<int>(capacity);
   file.window_first = 1;
   file.window_last = static_cast<int>(std::clamp(complete, 0L, last));
@@ -121,6 +184,7 @@ bool load_file_set() {
 
   clear_message_line();
   if (!check_file_set()) return false;
+  mark_index_unless_it_can_match();
   file.reload = false;
   return true;
 }

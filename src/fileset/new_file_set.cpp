@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/prompts.h"
 #include "console/screen.h"
@@ -190,9 +191,39 @@ bool write_files(int count) {
   }
 }
 
-}  // namespace
+// The overlay files of the new file's name as they stood before the
+// design: the overlay editor saves an overlay of the new form at once, so
+// an abandoned Create must take away those it wrote.
+struct OverlaysBefore {
+  std::vector<std::string> names;  // of pages 1..9
+  std::vector<bool> existed;
+  bool files_written = false;      // the file set was written: nothing to undo
+};
 
-bool create_file() {
+void note_overlays(OverlaysBefore& before) {
+  before.names.clear();
+  before.existed.clear();
+  for (int page = 1; page <= OVERLAY_PAGES; ++page) {
+    before.names.push_back(overlay_file_name(page));
+    before.existed.push_back(host().file_exists(before.names.back()));
+  }
+}
+
+// After an abandoned Create: no overlay of a file that was never written
+// stays behind, and no page or field of the given-up design is shown.
+void undo_create(const OverlaysBefore& before) {
+  if (!before.files_written) {
+    for (size_t i = 0; i < before.names.size(); ++i) {
+      if (!before.existed[i] && host().file_exists(before.names[i])) host().remove(before.names[i]);
+    }
+  }
+  FormState& form = form_state();
+  form.form_page = 0;
+  form.form_field = 0;
+  reset_overlay_table();
+}
+
+bool create_file_steps(OverlaysBefore& overlays) {
   Program& p = program();
   ActiveFile& file = active_file();
   FormState& form = form_state();
@@ -225,6 +256,7 @@ bool create_file() {
   overlay_state().current = 0;
 
   if (!confirm_file_overwrite(file.record_file_name)) return false;
+  note_overlays(overlays);
 
   clear_field_marks();
   form.form_field = 1;
@@ -242,6 +274,7 @@ bool create_file() {
 
   file.password = ask_new_password();
   if (!write_files(count)) return false;
+  overlays.files_written = true;
 
   build_file_names();
   p.menu_state = MENU_QUIT;
@@ -249,6 +282,15 @@ bool create_file() {
   // The user who just gave the password is not asked for it again.
   file.password_given = true;
   return true;
+}
+
+}  // namespace
+
+bool create_file() {
+  OverlaysBefore overlays;
+  const bool created = create_file_steps(overlays);
+  if (!created) undo_create(overlays);
+  return created;
 }
 
 }  // namespace ldg

@@ -36,10 +36,14 @@ OverlayState& overlay_state() {
 
 void reset_overlay_table() { overlay_state() = OverlayState{}; }
 
-std::string overlay_file_name(int page) {
+std::string overlay_file_name(const std::string& drive, const std::string& screen_base, int page) {
   const char digit = valid_page(page) ? static_cast<char>('0' + page) : '0';
   const char extension[] = {'.', 'o', 'v', digit, 0};
-  return build_file_name(active_file().screen_name, extension);
+  return file_name_from(drive, screen_base, extension);
+}
+
+std::string overlay_file_name(int page) {
+  return overlay_file_name(program().data_drive, active_file().screen_name, page);
 }
 
 void probe_overlays(int highest_page) {

@@ -34,6 +34,8 @@ void reset_overlay_table();
 
 // build_file_name of the screen base name and ".ov" with the page digit.
 std::string overlay_file_name(int page);
+// The same for a given drive ("C:") and screen base name.
+std::string overlay_file_name(const std::string& drive, const std::string& screen_base, int page);
 
 // Probes pages 1 .. min(highest_page, 9) silently: records for each whether
 // its overlay file exists and loads. Marks the table probed.

@@ -18,6 +18,7 @@
 #include "core/little_endian.h"
 #include "core/settings.h"
 #include "form/field_table.h"
+#include "platform/host.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
@@ -80,6 +81,28 @@ void sync_state(const IndexHeader& header) {
   state.key_count = header.key_count > 0 ? static_cast<uint16_t>(header.key_count) : 0;
 }
 
+// Set by load_index when the index file could not be opened or read (as
+// against being refused for what it holds).
+bool index_read_failed = false;
+
+// Puts the not-current mark into the index file itself, without reading it:
+// for an index the program could not read, and so will not keep in step
+// with the records changed meanwhile. Only a file long enough to hold a
+// header is marked; a failure is reported like a failed header save.
+void mark_index_file_not_current(const std::string& name) {
+  Host& h = host();
+  const FileHandle handle = h.open(name, OpenMode::read_write);
+  if (handle == NO_FILE) {
+    show_error(16, " Index hdr save. ");
+    return;
+  }
+  const uint8_t mark = INDEX_NOT_CURRENT_MARK;
+  const long size = h.seek(handle, 0, SeekFrom::end);
+  const bool ok = size >= static_cast<long>(INDEX_HEADER_SIZE) && h.seek(handle, 7, SeekFrom::start) == 7 &&
+                  h.write(handle, &mark, 1) == 1;
+  if (!h.close(handle) || (!ok && size >= static_cast<long>(INDEX_HEADER_SIZE))) show_error(16, " Index hdr save. ");
+}
+
 bool refuse_index(const char* message) {
   clear_message_line();
   show_message(message);
@@ -98,12 +121,10 @@ bool owner_matches(const IndexHeader& header) {
   return true;
 }
 
-// The directory of a freshly read index: the first block_count entries name
-// each data block exactly once and the rest are empty. An index without keys
-// may also have its single directory entry still empty.
-bool directory_is_sound(const IndexHeader& header) {
-  const IndexBlock directory = index_directory();
-  if (!directory) return false;
+}  // namespace
+
+bool index_directory_sound(const IndexHeader& header, const IndexBlock& directory) {
+  if (!directory || header.block_count < 0) return false;
   std::vector<bool> named(static_cast<size_t>(header.block_count) + 1, false);
   int used = 0;
   for (int i = 0; i < directory.entries; ++i) {
@@ -117,7 +138,18 @@ bool directory_is_sound(const IndexHeader& header) {
   return header.key_count == 0 && header.block_count == 1 && used == 0;
 }
 
-}  // namespace
+IndexHeaderFault index_header_fault(const IndexHeader& header, const IndexFieldLayout* field) {
+  if (field == nullptr || (field->type != 'A' && field->type != 'N')) return IndexHeaderFault::improper;
+  if (field->type == 'N' && header.key_length != 8) return IndexHeaderFault::old_numeric;
+  const int epb = header.entries_per_block;
+  if ((field->type == 'A' && (header.key_length < 1 || header.key_length > field->size)) ||
+      epb < MIN_ENTRIES_PER_BLOCK || epb > MAX_ENTRIES_PER_BLOCK || epb % 2 != 0 || header.block_count < 1 ||
+      header.block_count > epb || header.key_count < 0 ||
+      header.key_count > static_cast<long>(header.block_count) * epb) {
+    return IndexHeaderFault::improper;
+  }
+  return IndexHeaderFault::none;
+}
 
 void encode_index_header(const IndexHeader& header, uint8_t (&bytes)[INDEX_HEADER_SIZE]) {
   std::memcpy(bytes, header.owner, sizeof header.owner);
@@ -261,9 +293,21 @@ bool save_index_block(const IndexBlock& block, int n) {
 
 bool save_index_header() {
   if (active_file().index_name.empty() || !ram().fits(INDEX_HEADER_OFFSET, INDEX_HEADER_SIZE)) return false;
-  if (!write_file_block(false, index_file_name(), ram().data() + INDEX_HEADER_OFFSET, INDEX_HEADER_SIZE, 0)) {
-    return show_error(16, " Index hdr save. ");
+  IndexState& state = index_state();
+  const uint8_t* bytes = ram().data() + INDEX_HEADER_OFFSET;
+  const std::string name = index_file_name();
+  constexpr size_t OWNER_BYTES = 8;  // the owner name, byte 7 the current mark
+  bool ok = false;
+  if (state.file_marked && bytes[7] != INDEX_NOT_CURRENT_MARK) {
+    // The mark goes back last, in a write of its own: a write cut short
+    // after it can then never leave a current mark over stale counts.
+    ok = write_file_block(false, name, bytes + OWNER_BYTES, INDEX_HEADER_SIZE - OWNER_BYTES, OWNER_BYTES) &&
+         write_file_block(false, name, bytes, OWNER_BYTES, 0);
+  } else {
+    ok = write_file_block(false, name, bytes, INDEX_HEADER_SIZE, 0);
   }
+  if (!ok) return show_error(16, " Index hdr save. ");
+  state.file_marked = bytes[7] == INDEX_NOT_CURRENT_MARK;  // the file's header is RAM's again
   return true;
 }
 
@@ -277,6 +321,7 @@ bool write_index_file() {
   const uint64_t length = INDEX_HEADER_SIZE + (static_cast<uint64_t>(header.block_count) + 1) * block_size;
   bool ok = geometry_ok && ram().fits(0, length) &&
             write_file_block(true, index_file_name(), ram().data(), static_cast<size_t>(length), 0);
+  if (ok) index_state().file_marked = header.owner[7] == INDEX_NOT_CURRENT_MARK;
   if (!ok && header.block_count != 0) {
     header.block_count = 0;
     header.key_count = 0;
@@ -294,6 +339,7 @@ void mark_index_not_current() {
 bool load_index() {
   IndexState& state = index_state();
   state.loaded = false;
+  state.file_marked = false;
   state.block_size = 0;
   state.window_blocks = 0;
   forget_window();
@@ -305,26 +351,26 @@ bool load_index() {
   size_t got = 0;
   buffer.write(INDEX_HEADER_OFFSET, std::array<uint8_t, INDEX_HEADER_SIZE>{}.data(), INDEX_HEADER_SIZE);
   if (!read_file_block(name, buffer, INDEX_HEADER_OFFSET, INDEX_HEADER_SIZE, 0, &got)) {
+    index_read_failed = host().file_exists(name);
     beep();
     return false;
   }
   const IndexHeader header = index_header();
   sync_state(header);
+  state.file_marked = header.owner[7] == INDEX_NOT_CURRENT_MARK;
   if (got < INDEX_HEADER_SIZE || !owner_matches(header)) return refuse_index("Improper index");
 
   IndexFieldLayout field;
-  if (!index_field_layout(header.index_field, field) || (field.type != 'A' && field.type != 'N')) {
-    return refuse_index("Improper index");
+  const bool field_ok = index_field_layout(header.index_field, field);
+  switch (index_header_fault(header, field_ok ? &field : nullptr)) {
+    case IndexHeaderFault::none:
+      break;
+    case IndexHeaderFault::old_numeric:
+      return refuse_index("Old index - create a new one");
+    case IndexHeaderFault::improper:
+      return refuse_index("Improper index");
   }
-  if (field.type == 'N' && header.key_length != 8) return refuse_index("Old index - create a new one");
   const int epb = header.entries_per_block;
-  if ((field.type == 'A' && (header.key_length < 1 || header.key_length > field.size)) ||
-      epb < MIN_ENTRIES_PER_BLOCK || epb > MAX_ENTRIES_PER_BLOCK || epb % 2 != 0 || header.block_count < 1 ||
-      header.block_count > epb || header.key_count < 0 ||
-      header.key_count > static_cast<long>(header.block_count) * epb) {
-    return refuse_index("Improper index");
-  }
-
   const size_t block_size = static_cast<size_t>(header.key_length + 2) * static_cast<size_t>(epb);
   const size_t usable = buffer.size() - INDEX_HEADER_SIZE - RAM_RESERVE;
   if (usable / block_size < 3) return show_error(57, "Index RAM too small.");
@@ -356,10 +402,11 @@ bool load_index() {
     forget_window();
     // A file shorter than the blocks its header promises. Blocks beyond the
     // part read here are checked as the window reaches them.
+    index_read_failed = !read_ok;
     return read_ok ? refuse_index("Improper index") : false;
   }
   state.loaded = true;
-  if (!directory_is_sound(header)) {
+  if (!index_directory_sound(header, index_directory())) {
     state.loaded = false;
     forget_window();
     return refuse_index("Improper index");
@@ -382,7 +429,11 @@ void set_no_index_header() {
 }
 
 bool open_index() {
+  index_read_failed = false;
   if (load_index()) return true;
+  // Records changed while the index could not be read are not in it: on
+  // disk it must no longer claim to be current.
+  if (index_read_failed) mark_index_file_not_current(index_file_name());
   set_no_index_header();
   active_file().index_name.clear();
   active_file().index_file_name.clear();

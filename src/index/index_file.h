@@ -80,6 +80,17 @@ struct IndexFieldLayout {
 };
 bool index_field_layout(int field, IndexFieldLayout& layout);
 
+// Whether a header can be used for an index on a field laid out as `field`
+// (nullptr when its field number names no field a key can be made of):
+// the checks load_index refuses an index for. Pure.
+enum class IndexHeaderFault { none, improper, old_numeric };
+IndexHeaderFault index_header_fault(const IndexHeader& header, const IndexFieldLayout* field);
+
+// Whether a directory block as read from the file is usable: its first
+// block_count entries name each data block 1..block_count once and the rest
+// are empty; an index without keys may still have its one entry empty. Pure.
+bool index_directory_sound(const IndexHeader& header, const IndexBlock& directory);
+
 // "%.2s%.8s%.4s": data drive, index name, ".ndx".
 std::string index_file_name();
 

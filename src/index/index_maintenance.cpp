@@ -92,6 +92,26 @@ bool give_up(int place, const char* message) {
 
 bool usable_current_index() { return index_active() && !index_not_current(); }
 
+// Before the first block of a change is written, the file's header gets the
+// not-current mark while RAM keeps the current one, so that a block write
+// that fails part way (or a crash) never leaves a half-changed block in an
+// index the file calls current. The header save that completes the change
+// (at once after a deletion or a split, at the end of the command after
+// insertions) puts the mark back. False when the mark cannot be written:
+// then no block is written either.
+bool mark_file_before_writing() {
+  IndexState& state = index_state();
+  if (state.file_marked) return true;
+  IndexHeader header = index_header();
+  const uint8_t current = header.owner[7];
+  header.owner[7] = INDEX_NOT_CURRENT_MARK;
+  set_index_header(header);
+  const bool saved = save_index_header();  // the file is marked from now on
+  header.owner[7] = current;
+  set_index_header(header);
+  return saved;
+}
+
 // The directory entry an insertion goes to: the first whose highest key is
 // greater than the key, so that a new key follows every equal key already
 // present, even when they fill several blocks. Past the last used entry:
@@ -191,7 +211,7 @@ Step insert_once(uint16_t r, const RecordKey& key) {
   block.set_record(place, r);
   add_to_key_count(1);
   if (place == epb - 1 || !block.used(place + 1)) copy_key(directory, d, block.key(place));
-  if (!save_index_block(block, b)) {
+  if (!mark_file_before_writing() || !save_index_block(block, b)) {
     give_up(26, " ");
     return Step::failed;
   }
@@ -254,6 +274,7 @@ bool remove_found(const Found& found) {
   if (!directory || !block) return give_up(36, " Index read. ");
   IndexHeader header = index_header();
   if (header.key_count <= 0) return give_up(37, " Index ptr. ");
+  if (!mark_file_before_writing()) return give_up(16, nullptr);
   const int j = found.j;
   const int k = block.last_used();
   int block_count = header.block_count;

@@ -75,16 +75,23 @@ bool prepare_status() {
     select_main_item(MENU_SELECT);
     return true;
   }
-  char text[64];
-  std::snprintf(text, sizeof text, "Records (File/Index): %d/%d.", static_cast<int>(file.record_count),
-                static_cast<int>(index_state().key_count));
-  p.status_text = text;
+  auto show_counts = [&] {
+    char text[64];
+    std::snprintf(text, sizeof text, "Records (File/Index): %d/%d.", static_cast<int>(file.record_count),
+                  static_cast<int>(index_state().key_count));
+    p.status_text = text;
+  };
+  show_counts();
   menu.item_count = 8;
   if (!file.password_given && !ask_password()) {
     file.base_name.clear();
     return false;
   }
-  if (file.damaged) check_file_header();
+  if (file.damaged || file.short_file) {
+    // The index may hold keys of the records a lowered count gave up.
+    if (check_file_header()) mark_index_not_current();
+    show_counts();  // the check may have corrected the record count
+  }
   return true;
 }
 
@@ -162,8 +169,11 @@ void run_bookkeeping() {
   close_record_file();
   IndexState& index = index_state();
   if (index.index_touched) {
-    save_index_block(index_directory(), 0);
-    save_index_header();
+    // The blocks changed by the command are on disk already; a directory or
+    // header that cannot follow them leaves an index that no longer matches
+    // what it says, so it must not go on passing for current.
+    const bool saved = save_index_block(index_directory(), 0) && save_index_header();
+    if (!saved) mark_index_not_current();
     index.index_touched = false;
   }
   ActiveFile& file = active_file();

@@ -10,6 +10,7 @@
 #include "console/terminal.h"
 #include "core/file_name.h"
 #include "core/program.h"
+#include "fileset/check_file_set.h"
 #include "platform/host.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
@@ -115,6 +116,11 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.want_version = true;
       break;
     }
+    if (std::strcmp(argv[i], "--check") == 0) {
+      line.want_check = true;
+      if (i + 1 < argc && argv[i + 1] != nullptr) line.check_name = argv[i + 1];
+      break;
+    }
   }
   // From the last argument to the first: of an option given twice the
   // earlier one is applied last and wins.
@@ -196,6 +202,35 @@ void apply_command_line(const CommandLine& line) {
   if (line.help_dir_given) p.help_dir = line.help_dir;
 }
 
+int run_file_set_check(const CommandLine& line) {
+  Program& p = program();
+  p.pc_mode = line.pc_mode;
+  set_start_directories();
+  std::string base;
+  if (!line.check_name.empty()) {
+    const FileOption option = apply_file_option(line.check_name, p.home_dir, p.data_dir, p.data_drive);
+    p.data_dir = option.data_dir;
+    p.data_drive = option.data_drive;
+    base = option.base_name;
+  }
+  if (base.empty()) {
+    std::fputs("ledgerly: --check needs the name of a file set\n", stderr);
+    return CHECK_STATUS_UNREADABLE;
+  }
+  const FileSetCheck check = verify_file_set(host(), p.data_drive, base);
+  for (const std::string& problem : check.problems) std::printf("%s\n", problem.c_str());
+  if (check.unreadable) {
+    std::printf("%s: cannot be checked\n", base.c_str());
+  } else if (check.problems.empty()) {
+    std::printf("%s: sound\n", base.c_str());
+  } else {
+    std::printf("%s: %zu problem%s\n", base.c_str(), check.problems.size(), check.problems.size() == 1 ? "" : "s");
+  }
+  std::fflush(stdout);
+  restore_home_directory();
+  return check.exit_status();
+}
+
 std::string usage_text() {
   return "Usage: ledgerly [/P] [options]\n"
          "A flat-file database manager for a 16 x 40 text screen.\n"
@@ -212,12 +247,15 @@ std::string usage_text() {
          "  -xN       bytes of memory kept free (0 or absent: 5000)\n"
          "  -h        the screen designer stops on hidden fields\n"
          "  -lPATH    directory of the help file\n"
+         "  --check NAME  verify the file set NAME (drive and directory as\n"
+         "            with -f) without changing it; one line per problem\n"
          "  --help    show this text\n"
          "  --version show the version\n"
          "\n"
          "Values follow the option letter without a blank. Exit status: 0 after\n"
          "Quit, 1 on a start-up failure, 2 when HP95 mode is refused, 3 when the\n"
-         "index sort fails, 4 when a key script ends, 5 on a bad key script.\n";
+         "index sort fails, 4 when a key script ends, 5 on a bad key script. --check:\n"
+         "0 sound, 1 problems found, 6 the set cannot be found or read.\n";
 }
 
 bool machine_supported(bool pc_mode) { return pc_mode || host().is_hp95(); }

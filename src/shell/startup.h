@@ -23,6 +23,8 @@ struct CommandLine {
   bool pc_mode = false;
   bool want_help = false;     // "--help"
   bool want_version = false;  // "--version"
+  bool want_check = false;    // "--check NAME"
+  std::string check_name;     // the NAME after "--check"; empty when none was given
 
   // Values of "-f", in the order they are applied (last argument first);
   // each one changes directory and drive as it is applied.
@@ -67,6 +69,11 @@ FileOption apply_file_option(const std::string& value, const std::string& home_d
 
 // Applies everything of the command line to the program-wide values.
 void apply_command_line(const CommandLine& line);
+
+// "--check NAME": verifies the file set NAME (with the drive and directory
+// rules of "-f") without changing it, prints one line per problem and a
+// summary on standard output, and returns the exit status (check_file_set.h).
+int run_file_set_check(const CommandLine& line);
 
 // The usage text of "--help".
 std::string usage_text();

@@ -33,6 +33,10 @@ struct ActiveFile {
   bool record_file_open = false;
   FileHandle record_handle = NO_FILE;  // valid while record_file_open
   bool damaged = false;        // a record read failed since the last header check
+  // The file holds fewer whole records than its header counts (found at
+  // load, or by a write that would have left a hole); the next main-loop
+  // pass runs the header check, which reports it and offers a correction.
+  bool short_file = false;
   bool reload = false;         // a command asked for the file set to be loaded again
 
   // Most records the file may hold, from the index's entries a block

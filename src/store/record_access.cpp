@@ -173,7 +173,14 @@ bool write_record(unsigned n, const uint8_t* data) {
   if (!use.start(OpenMode::read_write)) return show_error(26, " Open file. ");
   Host& h = host();
   bool ok = false;
-  if (h.seek(use.handle, record_offset(n, size), SeekFrom::start) < 0) {
+  const long end = h.seek(use.handle, 0, SeekFrom::end);
+  if (end >= 0 && record_offset(n, size) > end) {
+    // The file is shorter than its header says: writing here would leave a
+    // hole of records that were never written. The header check of the next
+    // main-loop pass offers to correct the count.
+    file.short_file = true;
+    show_error(25, "Record file too short. ");
+  } else if (end < 0 || h.seek(use.handle, record_offset(n, size), SeekFrom::start) < 0) {
     show_error(28, "Bad lseek. ");
   } else {
     const long written = h.write(use.handle, data, size);
@@ -234,9 +241,20 @@ bool write_new_record_file() {
   return write_file_block(true, file.record_file_name, ram.data(), size, 0);
 }
 
-void check_file_header() {
+// Whole records the record file holds past its header slot, from its real
+// size; -1 when the size cannot be had.
+long records_in_file(FileHandle handle) {
+  const size_t size = active_file().record_size;
+  if (size == 0 || handle == NO_FILE) return -1;
+  const long bytes = host().seek(handle, 0, SeekFrom::end);
+  if (bytes < 0) return -1;
+  return std::max(0L, bytes / static_cast<long>(size) - 1);
+}
+
+bool check_file_header() {
   ActiveFile& file = active_file();
   file.damaged = false;
+  bool lowered = false;
   // When the file cannot even be opened, a scan would find no records and
   // offer to empty the header: nothing is checked then.
   if (open_record_file()) {
@@ -248,24 +266,43 @@ void check_file_header() {
     // The first read goes to the file itself, whatever the window holds.
     while (found < count && read_record(found + 1, found == 0) != nullptr) ++found;
     file.window_backwards = backwards;
+    // A read can fail for a moment (a disk error) with every record still
+    // in the file: the count is lowered only to what the file's size holds.
+    const long held = found < count ? records_in_file(file.record_handle) : static_cast<long>(count);
     close_record_file();
-    if (found < count) {
+    if (found < count && held >= 0 && held < static_cast<long>(count)) {
       char text[48];
-      std::snprintf(text, sizeof text, "ERROR: Only %u records found", found);
+      std::snprintf(text, sizeof text, "ERROR: Only %ld records found", held);
       show_message(text);
       beep();
       wait_message_key();
       show_message("Modify file header (Y/N) <N>");
       if (ask_yes_no() == 'Y') {
-        file.record_count = static_cast<uint16_t>(found);
+        const uint16_t before = file.record_count;
+        file.record_count = static_cast<uint16_t>(held);
         file.damaged = false;
-        write_file_header();
+        lowered = write_file_header();
+        if (!lowered) {
+          file.record_count = before;
+          FileHeader header = window_header();
+          header.record_count = before;
+          store_window_header(header);
+        }
       }
+      clear_message_line();
+    } else if (found < count) {
+      char text[48];
+      std::snprintf(text, sizeof text, "ERROR: Can't read record %u", found + 1);
+      show_message(text);
+      beep();
+      wait_message_key();
       clear_message_line();
     }
   }
   file.damaged = false;
+  file.short_file = false;
   screen_overwritten();
+  return lowered;
 }
 
 uint8_t* spare_record_area() {

@@ -36,9 +36,13 @@ bool write_file_block(bool create, const std::string& file_name, const void* buf
 // ActiveFile, the password, no records, an empty deleted chain.
 bool write_new_record_file();
 
-// After a failed record read: scans the records, and when fewer than the
-// header's count can be read, reports it and offers to lower the count.
-void check_file_header();
+// After a failed record read (or a short file found at load): scans the
+// records, and when fewer than the header's count can be read and the
+// file's size holds fewer, reports it and offers to lower the count to what
+// the file holds; a read that merely failed lowers nothing. True when the
+// count was lowered: the caller then marks the index not current, since it
+// may hold keys of the records given up.
+bool check_file_header();
 
 // A record-sized work area in the file RAM window that no window refill
 // touches; nullptr when no file set is loaded.

@@ -171,8 +171,19 @@ TEST(Formula, GroupValuesCarryNineDecimals) {
   const Record r({});
   EXPECT_EQ(text_of(compute_formula("1/3", r.inputs(), true)), "0.333333333");
   EXPECT_EQ(text_of(compute_formula("1/3%2", r.inputs(), true)), "0.333333333");
-  // Decimals set inside a group belong to the group only.
-  EXPECT_EQ(eval("(10/3%2)"), "3");
+}
+
+TEST(Formula, DecimalsAskedForInsideAGroupCountForTheResult) {
+  run_cases({
+      {"(10/4%1)", {}, "2.5"},
+      {"(10/3%2)", {}, "3.33"},
+      {"((10/4%2))", {}, "2.50"},     // from any depth
+      {"%1(10/4)", {}, "2.5"},        // a group without "%" leaves the decimals alone
+      {"(10/4%3)%1", {}, "2.5"},      // the last "%" of the text wins ...
+      {"%3+(10/4%1)", {}, "2.5"},     // ... also when it stands in a group
+      {"(10/4%1)+1%3", {}, "3.500"},
+      {"(1/3%2)*3", {}, "1.00"},      // the group's value still carries 9 decimals
+  });
 }
 
 TEST(Formula, OutputFormDecimalsOverrideThePercentDecimals) {

@@ -12,7 +12,7 @@
 #include "core/index_state.h"
 #include "core/program.h"
 #include "fileset/load_file_set.h"
-#include "index/build_fixture.h"
+#include "index/index_bed.h"
 #include "index/index_build.h"
 #include "platform/fault_host.h"
 #include "store/active_file.h"

@@ -613,6 +613,39 @@ TEST_F(CreateFileTest, FailedCreateFromTheMenuLeavesNoFileSetActive) {
   EXPECT_TRUE(drive_empty());
 }
 
+// The overlay made at the start of the design is saved at once; abandoning
+// the Create takes it away again (the file set it belonged to was never
+// written), leaves overlays that were there before, and shows no page or
+// field of the given-up design in the header afterwards.
+TEST_F(CreateFileTest, AnAbandonedCreateLeavesNoOverlayOfItsOwn) {
+  const std::string with_overlay = "<Enter>NEW<Enter><Enter>yHi<F10><Enter>";
+  struct Case {
+    const char* what;
+    std::string keys;
+    bool created;
+  } cases[] = {
+      {"abandoned in the design", with_overlay + field_keys("NAME", 'a', "<Right>", 10) + "<F10><Esc><Esc>", false},
+      {"abandoned before the first field", with_overlay + "<Esc><Esc>", false},
+      {"completed", with_overlay + TWO_FIELDS + "<Enter><Enter><Enter>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    tmp.write_file("c/NEW.ov2", std::string(640, ' '));  // left from an earlier set of that name
+    HeadlessBackend& console = use_script(c.keys);
+    run_create_menu('1');
+    EXPECT_TRUE(console.keys_used_up());
+    EXPECT_EQ(exists("NEW.ov1"), c.created);
+    EXPECT_TRUE(exists("NEW.ov2"));
+    EXPECT_EQ(exists("NEW.fil"), c.created);
+    if (c.created) continue;
+    EXPECT_EQ(form_state().form_page, 0);
+    program().menu_state = MENU_CREATE;
+    draw_screen_header();
+    EXPECT_EQ(row_text(0).find("Pg"), std::string::npos) << row_text(0);
+  }
+}
+
 // ---- The CREATE menu --------------------------------------------------------
 
 TEST_F(CreateFileTest, OverlayItemAsksForThePage) {

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "index/index_file.h"
-#include "index/index_test_env.h"
+#include "index/keys.h"
+#include "core/index_state.h"
+#include "index/index_bed.h"
+#include "platform/fault_host.h"
 #include "store/record_access.h"
+#include "store/active_file.h"
+#include "support/script.h"
 #include "support/le_bytes.h"
 
 namespace ldg {
@@ -231,6 +237,86 @@ TEST_F(MaintenanceTest, FailedBlockWriteMarksTheIndexNotCurrent) {
   EXPECT_EQ(index_file()[7], '*');
 }
 
+// Whether the index on disk loads and agrees with itself: keys in order
+// through the directory, each directory entry its block's highest key, the
+// header's key count the number of keys.
+bool consistent_on_disk() {
+  if (!open_index()) return false;
+  const IndexHeader h = index_header();
+  const IndexBlock dir = index_directory();
+  std::vector<uint8_t> previous;
+  int keys = 0;
+  for (int d = 0; d < h.block_count; ++d) {
+    const int b = dir.record(d);
+    if (b == 0) return h.key_count == 0 && h.block_count == 1;
+    const IndexBlock block = get_index_block(b);
+    if (!block) return false;
+    const int last = block.last_used();
+    for (int e = 0; e <= last; ++e) {
+      if (!block.used(e)) return false;
+      if (!previous.empty() && compare_sort_keys(previous.data(), block.key(e)) > 0) return false;
+      previous.assign(block.key(e), block.key(e) + block.key_length);
+      ++keys;
+    }
+    if (last >= 0 && std::memcmp(dir.key(d), block.key(last), static_cast<size_t>(block.key_length)) != 0)
+      return false;
+  }
+  return keys == h.key_count;
+}
+
+// The disk fills up after every possible byte of an insertion and of a
+// removal (the end-of-command write-back included, as the main loop makes
+// it): whatever the file then holds is either marked not current or an
+// index that agrees with itself (the one before, the one after, or after a
+// complete split that the key never reached, which the next load finds one
+// key short). A half-written block never sits in an index the file calls
+// current.
+TEST_F(MaintenanceTest, AFullDiskNeverLeavesAHalfChangedIndexMarkedCurrent) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<NdxEntry>> blocks;
+    bool (*change)();
+  };
+  const Case cases[] = {
+      {"insertion", {{{"AA", 1}, {"CC", 3}}}, [] { return insert(2, "BB"); }},
+      {"insertion with a split", {run("K", EPB, 1)}, [] { return insert(50, "K2"); }},
+      {"removal", {{{"AA", 1}, {"BB", 2}, {"CC", 3}}}, [] { return remove(2, "BB"); }},
+      {"removal of a block", {{{"AA", 1}}, {{"BB", 2}}, {{"CC", 3}}}, [] { return remove(1, "AA"); }},
+  };
+  const auto write_back = [] {
+    IndexState& state = index_state();
+    if (!state.index_touched) return;
+    if (!save_index_block(index_directory(), 0) || !save_index_header()) mark_index_not_current();
+    state.index_touched = false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    active_file().index_name = "CUST";
+    load(c.blocks);
+    const std::string before = index_file();
+    ASSERT_TRUE(c.change());
+    write_back();
+    const std::string after = index_file();
+    ASSERT_NE(after[7], '*');
+    const uint64_t total = faults->bytes_written();
+    for (uint64_t limit = 0; limit <= total; ++limit) {
+      SCOPED_TRACE(limit);
+      write_index(before);
+      ASSERT_TRUE(open_index());
+      FaultPlan plan;
+      plan.disk_limit = limit;
+      faults->set_plan(plan);
+      use_script(std::string(8, ' '));  // "Disk space error." waits for a key
+      c.change();
+      write_back();
+      faults->set_plan({});
+      const std::string now = index_file();
+      if (now[7] == '*') continue;
+      EXPECT_TRUE(now == before || now == after || consistent_on_disk()) << "a half-changed index is marked current";
+    }
+  }
+}
+
 TEST_F(MaintenanceTest, WindowMovesDuringSplitsKeepEveryKey) {
   // Room for one window block only: every block change moves the window.
   set_index_ram(22 + 3 * 80);
@@ -362,13 +448,6 @@ TEST_F(MaintenanceTest, KeysTheIndexDoesNotHoldAreReported) {
 
 class DeleteRecordTest : public MaintenanceTest {
  protected:
-  void SetUp() override {
-    MaintenanceTest::SetUp();
-    form.fields = {{"NAME", 'A', 3, 0, 3, 10, test::NAME_SIZE},
-                   {"AMOUNT", 'N', 4, 0, 4, 10, test::AMOUNT_SIZE},
-                   {"TOTAL", 'C', 5, 0, 5, 10, 6}};
-    ASSERT_EQ(test::fixture_record_size(form), test::RECORD_SIZE);
-  }
 
   // A record file of three live records "AA", "BB", "CC" and a chain head.
   void write_records(int head, std::vector<int> status = {0, 0, 0}) {
@@ -402,8 +481,6 @@ class DeleteRecordTest : public MaintenanceTest {
     std::memcpy(rec.data(), f.data() + static_cast<size_t>(n) * test::RECORD_SIZE, 2);
     return delete_index_key(static_cast<uint16_t>(n), rec.data(), update);
   }
-
-  test::FixtureForm form;
 };
 
 TEST_F(DeleteRecordTest, DeletedRecordJoinsTheChainAndLeavesTheIndex) {

@@ -147,6 +147,23 @@ TEST(CommandLine, HelpAndVersionAnywhere) {
   EXPECT_FALSE(parse({"/P", "-help"}).want_help);
 }
 
+TEST(CommandLine, CheckTakesTheNextArgumentAsItsName) {
+  const CommandLine line = parse({"--check", "SALES\\cust", "-d"});
+  EXPECT_TRUE(line.want_check);
+  EXPECT_EQ(line.check_name, "SALES\\cust");
+  // The name is not also taken for an option or a file set to open.
+  EXPECT_TRUE(line.file_values.empty());
+  const CommandLine alone = parse({"/P", "--check"});
+  EXPECT_TRUE(alone.want_check);
+  EXPECT_EQ(alone.check_name, "");
+  // As with --help and --version, the first of them decides.
+  const CommandLine help_first = parse({"--help", "--check", "cust"});
+  EXPECT_TRUE(help_first.want_help);
+  EXPECT_FALSE(help_first.want_check);
+  EXPECT_FALSE(parse({"--version", "--check", "cust"}).want_check);
+  EXPECT_FALSE(parse({"--check", "cust", "--help"}).want_help);
+}
+
 TEST(CommandLine, BaseNameRules) {
   struct Case {
     const char* part;

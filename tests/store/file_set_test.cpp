@@ -5,13 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 #include "fileset/load_file_set.h"
 #include "index/index_file.h"
+#include "core/index_state.h"
 #include "store/password.h"
 #include "store/record_access.h"
 #include "store_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -234,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockFault{"seek", false, false, test::fault_plan("seek=1"), "ERROR [ lseek error.:0-0]:"},
                       BlockFault{"read", false, false, test::fault_plan("read=1"), "ERROR [ read error.:0-0]:"},
                       BlockFault{"empty", false, true, {}, "ERROR [ attempted read past end. :0-0]:"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BlockFault::name>);
 
 // ---------------------------------------------------------------------------
 // open_record_file / close_record_file.
@@ -443,6 +446,77 @@ TEST_F(LoadFileSet, MoreRecordsThanTheIndexAllowsDropTheIndex) {
   EXPECT_EQ(active_file().index_name, "CUST");
 }
 
+// An index that claims to be current but whose key count cannot match the
+// live records (records added while another index, or none, was in use)
+// loads as not current, on disk too; one that can match stays as it is.
+TEST_F(LoadFileSet, AnIndexWhoseKeyCountCannotMatchTheLiveRecordsLoadsNotCurrent) {
+  struct Case {
+    const char* name;
+    std::vector<int> statuses;  // of records 1..n, 0 live
+    std::vector<test::NdxEntry> keys;
+    bool current_after;
+  };
+  const Case cases[] = {
+      {"one_key_per_record", {0, 0, 0}, {{"1", 1}, {"2", 2}, {"3", 3}}, true},
+      {"deleted_records_have_no_key", {0, 0x8000, 0}, {{"1", 1}, {"3", 3}}, true},
+      {"no_records_no_keys", {}, {}, true},
+      {"fewer_keys", {0, 0, 0}, {{"1", 1}, {"2", 2}}, false},
+      {"no_keys_for_added_records", {0, 0}, {}, false},
+      {"more_keys_than_records", {0}, {{"1", 1}, {"2", 2}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::write_fixture_scn(dir(), "CUST", form);
+    test::FixtureRecordFile fil;
+    for (size_t i = 0; i < c.statuses.size(); ++i)
+      fil.records.push_back(test::fixture_record(form, {std::to_string(i + 1)}, c.statuses[i]));
+    test::write_fixture_fil(dir(), "CUST", form, fil);
+    const std::string ndx = test::ndx_bytes("CUST", 1, 4, 256, {c.keys});
+    test::write_fixture_ndx(dir(), "CUST", ndx);
+    select_set();
+    ASSERT_TRUE(load_file_set());
+    ASSERT_EQ(active_file().index_name, "CUST");
+    EXPECT_EQ(index_not_current(), !c.current_after);
+    EXPECT_EQ(index_state().not_current, !c.current_after);
+    const std::string on_disk = tmp.read_file("c/CUST.ndx");
+    ASSERT_EQ(on_disk.size(), ndx.size());
+    EXPECT_EQ(on_disk[7], c.current_after ? '\0' : '*');
+    EXPECT_EQ(on_disk.substr(8), ndx.substr(8));  // nothing else is changed
+  }
+}
+
+// A sweep over every open, read and seek of the load: whichever one fails,
+// an index the load could not read does not stay marked current on disk,
+// since records changed while it is out of use would be missing from it.
+// An index that loaded, and one whose file was never reached, keep their mark.
+TEST_F(LoadFileSet, AnIndexThatCouldNotBeReadIsMarkedNotCurrentOnDisk) {
+  const std::string ndx = test::ndx_bytes("CUST", 1, 4, 256, {{{"1", 1}, {"2", 2}, {"3", 3}}});
+  int marked = 0;
+  for (const char* op : {"open", "read", "seek"}) {
+    for (int n = 1; n <= 16; ++n) {
+      const std::string plan = std::string(op) + "=" + std::to_string(n);
+      SCOPED_TRACE(plan);
+      write_set(3);
+      test::write_fixture_ndx(dir(), "CUST", ndx);
+      select_set();
+      use_script(std::string(16, ' '));
+      faults->set_plan(test::fault_plan(plan.c_str()));
+      const bool loaded = load_file_set();
+      faults->set_plan({});
+      const std::string on_disk = tmp.read_file("c/CUST.ndx");
+      ASSERT_EQ(on_disk.size(), ndx.size());
+      EXPECT_EQ(on_disk.substr(8), ndx.substr(8));
+      if (loaded && active_file().index_name.empty()) {
+        EXPECT_EQ(on_disk[7], '*');
+        ++marked;
+      } else if (loaded) {
+        EXPECT_EQ(on_disk[7], '\0');  // it loaded, and matches the records
+      }
+    }
+  }
+  EXPECT_GT(marked, 0);  // the sweep did reach the index's reads
+}
+
 struct BadSet {
   const char* name;
   int format_mark;
@@ -487,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSet{"record_size_zero", 14, 0, 41, -65536, 1000, "Bad: Rec size (0):"},
         BadSet{"record_size_below_header", 14, 0, 41, 12, 1000, "Bad: Rec size (12):"},
         BadSet{"form_past_record", 14, 3, 41, 20, 1000, "Bad: Rec size (20):"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BadSet::name>);
 
 TEST_F(LoadFileSet, ARecordSizeAtTheMaximumIsAccepted) {
   size_buffers(30000, 8000);

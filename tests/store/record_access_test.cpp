@@ -12,6 +12,7 @@
 #include "index/index_file.h"
 #include "store/file_set.h"
 #include "store_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"inside_the_window_backwards", 250, 100, {}, 60, true, 1, 100, 0},
                       WindowCase{"window_larger_than_file", 30, 100, {}, 17, false, 1, 30, 0},
                       WindowCase{"window_of_one", 5, 1, {2}, 4, false, 4, 4, 1}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&WindowCase::name>);
 
 TEST_F(RecordAccess, ReadsInsideTheWindowNeedNoDisk) {
   load(250);
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "read=1",
                                 {"ERROR [ Read error.:0-21]:", "ERROR [ Possible damaged file. :0-20]:"},
                                 true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&ReadFault::name>);
 
 TEST_F(RecordAccess, ADamagedFileFailsEveryReadOutsideTheWindowUntilChecked) {
   load(250);
@@ -286,8 +287,93 @@ TEST_F(FileHeaderCheck, AFileThatCannotBeOpenedIsNotEmptied) {
   EXPECT_FALSE(active_file().damaged);
 }
 
+// A read that fails once is no evidence that records are missing: with the
+// whole file there, nothing is offered and the count stays.
+TEST_F(RecordAccess, AFailedReadNeverLowersTheCountOfAWholeFile) {
+  load(10, 4);
+  active_file().damaged = true;
+  const std::string before = record_file();
+  faults->set_plan(fault_plan("read=1"));
+  HeadlessBackend& backend = use_script("<snap><Enter><snap>y");
+  check_file_header();
+  ASSERT_GE(backend.snapshots().size(), 1u);
+  EXPECT_EQ(snapshot_message(backend.snapshots()[0]), "ERROR: Can't read record 1:");
+  for (const std::string& snap : backend.snapshots())
+    EXPECT_EQ(snapshot_message(snap).find("Modify file header"), std::string::npos);
+  EXPECT_EQ(active_file().record_count, 10);
+  EXPECT_EQ(record_file(), before);
+  EXPECT_FALSE(active_file().damaged);
+}
+
+// When records are really missing and a read also fails early, the count
+// offered is what the file's size holds, not the records read before the
+// failure.
+TEST_F(FileHeaderCheck, TheCountOfferedIsWhatTheFileHolds) {
+  faults->set_plan(fault_plan("read=2"));
+  HeadlessBackend& backend = use_script("<snap><Enter>y");
+  check_file_header();
+  ASSERT_EQ(backend.snapshots().size(), 1u);
+  EXPECT_EQ(snapshot_message(backend.snapshots()[0]), "ERROR: Only 6 records found:");
+  EXPECT_EQ(active_file().record_count, 6);
+  EXPECT_EQ(static_cast<uint8_t>(record_file()[2]), 6);
+}
+
+// After the count is lowered the index may hold keys of records given up:
+// the check says so, for its caller to mark the index not current (the
+// main loop's marking is followed through in tests/e2e/store_short_file).
+// Declining changes nothing.
+TEST_F(RecordAccess, CorrectingTheCountIsReportedForTheIndex) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Y" : "N");
+    test::FixtureRecordFile fil;
+    fil.record_count = 5;
+    size_buffers(20 * 20, 8000);
+    write_set(3, fil);
+    // A current index holding the keys of the three records there.
+    const std::string ndx = test::ndx_bytes("CUST", 1, 4, 256, {{{"1", 1}, {"2", 2}, {"3", 3}}});
+    test::write_fixture_ndx(dir(), "CUST", ndx);
+    select_set();
+    ASSERT_TRUE(load_file_set());
+    ASSERT_FALSE(index_not_current());
+    EXPECT_TRUE(active_file().short_file);  // found at load
+    use_script(yes ? "<Enter>y" : "<Enter>n");
+    // The main loop marks the index when the check reports a lowered count.
+    EXPECT_EQ(check_file_header(), yes);
+    EXPECT_FALSE(active_file().short_file);
+    EXPECT_EQ(active_file().record_count, yes ? 3 : 5);
+  }
+}
+
+TEST_F(RecordAccess, AWholeFileIsNotTakenForAShortOne) {
+  load(5);
+  EXPECT_FALSE(active_file().short_file);
+}
+
 // ---------------------------------------------------------------------------
 // write_record.
+
+// A file shorter than its header's count: a write past its end would leave
+// a hole of records never written (and read back as blank live records).
+TEST_F(RecordAccess, NoRecordIsWrittenPastTheEndOfAShortFile) {
+  test::FixtureRecordFile fil;
+  fil.record_count = 10;
+  load(6, 100, fil);  // records 1..6 on disk
+  active_file().short_file = false;
+  const std::string before = record_file();
+  const std::string record = numbered_record(11);
+  HeadlessBackend& backend = use_script("<snap><Enter><Enter>");
+  for (const unsigned n : {11u, 8u}) {
+    EXPECT_FALSE(write_record(n, reinterpret_cast<const uint8_t*>(record.data()))) << n;
+  }
+  EXPECT_EQ(record_file(), before);
+  ASSERT_GE(backend.snapshots().size(), 1u);
+  EXPECT_EQ(snapshot_message(backend.snapshots()[0]), "ERROR [Record file too short. :0-25]:");
+  EXPECT_TRUE(active_file().short_file);  // the next pass offers the correction
+  // Right at the end nothing is skipped: record 7 follows record 6.
+  ASSERT_TRUE(write_record(7, reinterpret_cast<const uint8_t*>(record.data())));
+  EXPECT_EQ(record_file().size(), 8u * 20u);
+}
+
 
 TEST_F(RecordAccess, WritesOneRecordInPlace) {
   load(5);
@@ -358,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"seek", "seek=1", false, "ERROR [Bad lseek. :0-28]:"},
                       WriteFault{"disk_full", "disk=5", false, "ERROR [No space on disk. :0-27]:"},
                       WriteFault{"write_error", "write=1", true, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&WriteFault::name>);
 
 // ---------------------------------------------------------------------------
 // write_file_block and write_new_record_file.
@@ -407,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "ERROR [Disk space error.:0-2]:"},
                       BlockWriteFault{"write", false, "write=1", "ERROR [ File write error.:0-31]:", ""},
                       BlockWriteFault{"close", false, "close=1", "ERROR [ File write error.:0-31]:", ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BlockWriteFault::name>);
 
 TEST_F(BlockWriter, ANewRecordFileHoldsOnlyItsHeaderSlot) {
   select_set();
