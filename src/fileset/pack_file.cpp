@@ -6,7 +6,6 @@
 
 #include "console/prompts.h"
 #include "console/screen.h"
-#include "core/little_endian.h"
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "core/settings.h"
@@ -16,6 +15,7 @@
 #include "index/scratch_lease.h"
 #include "platform/host.h"
 #include "store/active_file.h"
+#include "store/deleted_chain.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
 
@@ -40,7 +40,6 @@ struct PackWriter {
   size_t slots;         // N
   FileHandle handle = NO_FILE;
   size_t used = 0;      // slots gathered since the last write
-  long offset = 0;      // where the next write goes
 
   bool add(const uint8_t* record) {
     if (!ram.write(INDEX_BLOCK_OFFSET + used * record_size, record, record_size)) return false;
@@ -54,7 +53,6 @@ struct PackWriter {
     if (!ram.fits(INDEX_BLOCK_OFFSET, bytes)) return false;
     const long written = host().write(handle, ram.data() + INDEX_BLOCK_OFFSET, bytes);
     if (written < 0 || static_cast<size_t>(written) != bytes) return false;
-    offset += static_cast<long>(bytes);
     used = 0;
     ram.clear();
     return true;
@@ -67,7 +65,7 @@ struct PackWriter {
   }
 };
 
-// Step 6: creates the packed file, offering a retry while that fails.
+// Creates the packed file, offering a retry while that fails.
 // NO_FILE when the user gave up with Esc.
 FileHandle create_packed_file(const std::string& name) {
   for (;;) {
@@ -82,7 +80,7 @@ FileHandle create_packed_file(const std::string& name) {
   }
 }
 
-// Steps 7 to 11: copies the live records. Returns the number kept, or -1
+// Copies the header slot and the live records. Returns the number kept, or -1
 // after any failure (reported here as far as the step has a message).
 int copy_live_records(PackWriter& out) {
   ActiveFile& file = active_file();
@@ -108,7 +106,9 @@ int copy_live_records(PackWriter& out) {
       wait_message_key();
       return -1;
     }
-    if (read_u16le(record) != 0) continue;
+    // Anything but a live word stays behind, damaged words included.
+    StatusWord status;
+    if (!decode_status_word(record, out.record_size, status) || !status.live()) continue;
     if (!out.add(record)) return -1;
     ++kept;
   }
@@ -126,7 +126,7 @@ int copy_live_records(PackWriter& out) {
   return kept;
 }
 
-// Step 13: the old record file becomes the backup and the packed file
+// The swap: the old record file becomes the backup and the packed file
 // takes the record file's name. When the second rename fails the old file
 // is put back, so the record file's name always holds a whole file.
 bool swap_record_files(const PackNames& names) {
