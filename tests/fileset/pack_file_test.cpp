@@ -44,7 +44,8 @@ constexpr int KEY_LENGTH = 12;
 // A record file described by one letter a record: 'L' live, 'D' deleted and
 // chained (the chain runs from the highest deleted record down, as a
 // rebuilt chain does), 'U' deleted while reuse was off (status FFFFh, not
-// chained; the header's head is then -1).
+// chained; the header's head is then -1), 'X' a damaged status word (bit 15
+// clear but not 0), which is not a live record and stays behind.
 struct Pattern {
   const char* name;
   const char* records;
@@ -102,6 +103,7 @@ class PackTest : public FaultDriveTest {
       const int n = static_cast<int>(i) + 1;
       int status = 0;
       if (text[i] == 'U') status = 0xFFFF;
+      if (text[i] == 'X') status = 0x0001;
       if (text[i] == 'D') {
         status = 0x8000 + head;
         head = n;
@@ -180,6 +182,7 @@ const Pattern kPatterns[] = {
     {"ten records, three deleted", "LLDLLDLLLD", false},
     {"live runs at the buffer's edges", "LLDLLLDDLLLLDL", false},
     {"one record live of one", "L", true},
+    {"a damaged status word", "LXLDL", false},
 };
 
 TEST_F(PackTest, KeepsExactlyTheLiveRecordsInOrderAndBacksUpTheOldFile) {
@@ -264,6 +267,27 @@ TEST_F(PackTest, RefusesWithoutDeletedRecordsOrRoomAndChangesNothing) {
     EXPECT_FALSE(file_of("CUST.BAK").has_value());
     EXPECT_FALSE(file_of("CUST.PAC").has_value());
     EXPECT_EQ(active_file().base_name, "CUST");
+  }
+}
+
+TEST(PackNames, PackedTargetAndBackupFollowThePathTheRecordFileItsDirectory) {
+  const struct {
+    const char* path;
+    const char* data_dir;
+    const char* packed;
+    const char* target;
+    const char* active;
+  } cases[] = {
+      {"C:\\", "C:\\", "C:\\CUST.PAC", "C:\\CUST.FIL", "C:\\CUST.fil"},
+      {"C:\\OUT\\", "C:\\DATA", "C:\\OUT\\CUST.PAC", "C:\\OUT\\CUST.FIL", "C:\\DATA\\CUST.fil"},
+      {"D:\\A\\B\\", "C:\\DATA\\", "D:\\A\\B\\CUST.PAC", "D:\\A\\B\\CUST.FIL", "C:\\DATA\\CUST.fil"},
+  };
+  for (const auto& c : cases) {
+    const PackNames names = pack_names(c.path, "CUST", "C:", c.data_dir);
+    EXPECT_EQ(names.packed, c.packed) << c.path;
+    EXPECT_EQ(names.target, c.target) << c.path;
+    EXPECT_EQ(names.active, c.active) << c.path;
+    EXPECT_EQ(names.backup, "C:CUST.BAK") << c.path;
   }
 }
 
