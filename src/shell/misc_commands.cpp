@@ -33,9 +33,10 @@ void show_ram_usage() {
   const ActiveFile& file = active_file();
   const Settings& s = settings();
   const WorkBuffers& buffers = work_buffers();
-  // The least file RAM holds the header slot, a window of one record and
-  // the spare record area; the least index RAM its header, the directory,
-  // two data blocks and the slack behind them.
+  // The least each window can work with: file RAM for a window of one
+  // record with the header slot and the work areas around it; index RAM
+  // for its header, the directory and two data blocks, and the slack the
+  // index loader asks for.
   const unsigned long file_needed = 4UL * file.record_size + 6;
   const unsigned long index_needed = 3UL * index_state().block_size + 18 + 4;
   char line[64];
