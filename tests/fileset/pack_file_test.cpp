@@ -223,6 +223,8 @@ TEST_F(PackTest, PackedSetLoadsAndAnIndexBuiltOnItFindsEveryRecord) {
   ASSERT_TRUE(load_file_set());
   EXPECT_EQ(active_file().record_count, 7);
   EXPECT_EQ(active_file().first_deleted, 0);
+  // The old index was marked: the header shows "*" until it is rebuilt.
+  EXPECT_TRUE(index_state().not_current);
   ASSERT_TRUE(build_index());
   const NdxFile ndx = test::read_ndx(*file_of("CUST.ndx"));
   ASSERT_TRUE(ndx.ok);
