@@ -4,6 +4,7 @@
 #include "fileset/pack_file.h"
 #include "form/form_state.h"
 #include "form/modify_form.h"
+#include "report/printer_setup.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
 #include "shell/misc_commands.h"
@@ -31,6 +32,9 @@ void run_misc_menu(int key) {
     case '5':
       // The packed set is deselected: no sub-item stays highlighted.
       if (pack_file()) main_menu().current_sub = 0;
+      break;
+    case '6':
+      edit_printer_setup();
       break;
     default:
       break;

@@ -254,7 +254,7 @@ TEST_F(ModifyFormTest, MiscMenuEditScreen) {
   const struct {
     int key;
     const char* keys;
-  } items[] = {{'1', " "}, {'2', "N"}, {'3', "<Esc>"}, {'5', " "}, {'6', ""}};
+  } items[] = {{'1', " "}, {'2', "N"}, {'3', "<Esc>"}, {'5', " "}, {'6', "<Esc>"}};
   for (const auto& item : items) {
     SCOPED_TRACE(item.key);
     form_state().form_page = 2;
