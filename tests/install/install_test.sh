@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build into a fresh prefix with `cmake --install` and checks what
-# a user gets: the program and its manual page in their places, a manual page
-# that formats without a warning and names every option of --help, and an
-# installed program that runs from a directory that has nothing to do with
-# the build.
+# a user gets: the program, the help file and the manual page in their
+# places, a manual page that formats without a warning and names every
+# option of --help, and an installed program that runs from a directory that
+# has nothing to do with the build and finds the help file installed with it.
 #
-# Usage: install_test.sh <build dir>
+# Usage: install_test.sh <build dir> <source dir>
 set -u
 build=$(realpath -e -- "$1") || { echo "install: FAIL: no build directory $1"; exit 1; }
+source=$(realpath -e -- "$2") || { echo "install: FAIL: no source directory $2"; exit 1; }
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf -- "$tmp"' EXIT
 prefix="$tmp/prefix with blank"
@@ -18,7 +19,9 @@ cmake --install "$build" --prefix "$prefix" > "$tmp/install.log" 2>&1 || { cat "
 
 program="$prefix/bin/ledgerly"
 manual="$prefix/share/man/man1/ledgerly.1"
+help="$prefix/share/ledgerly/ldgy95.hlp"
 [ -x "$program" ] || failed "no program at bin/ledgerly"
+cmp -s -- "$help" "$source/data/ldgy95.hlp" || failed "no help file (data/ldgy95.hlp) at share/ledgerly/ldgy95.hlp"
 [ -f "$manual" ] || failed "no manual page at share/man/man1/ledgerly.1"
 [ $fail -eq 0 ] || exit 1
 
@@ -44,18 +47,24 @@ for option in $("$program" --help | grep -o '^  [-/][-a-zA-Z]*' | sed 's/^  //')
 done
 
 # The installed program, run from elsewhere with a key script: it starts in
-# that directory (drive C:), shows the main menu and quits.
+# that directory (drive C:), shows the main menu, the help topic of the
+# highlighted entry ("?") and quits. The installed help file is replaced by
+# one of a single topic first, so that the viewer shows which copy it found:
+# the one installed with the program, not the source tree's nor one under
+# the prefix the build was configured with.
+printf '#21\r\nTHE INSTALLED COPY|' > "$help"
 work="$tmp/elsewhere"
 mkdir -p "$work"
-printf ' <snap>QY' > "$tmp/quit.keys"
+printf ' <snap>?<snap> QY' > "$tmp/keys"
 (
-  cd "$work" && env -u LEDGERLY_DRIVE_C LEDGERLY_KEYS="$tmp/quit.keys" LEDGERLY_SCREEN="$tmp/screen.snap" \
+  cd "$work" && env -u LEDGERLY_DRIVE_C LEDGERLY_KEYS="$tmp/keys" LEDGERLY_SCREEN="$tmp/screen.snap" \
     "$program" /P < /dev/null > "$tmp/stdout" 2> "$tmp/stderr"
 )
 status=$?
 [ $status -eq 0 ] || { cat "$tmp/stderr"; failed "the installed program ended with status $status"; }
 grep -q "Thank you for using Ledgerly." "$tmp/stdout" || failed "no farewell line from the installed program"
 grep -q "LDGY MENU" "$tmp/screen.snap" || failed "the installed program showed no main menu"
+grep -q "THE INSTALLED COPY" "$tmp/screen.snap" || { cat "$tmp/screen.snap"; failed "the help viewer did not show the installed help file"; }
 
 [ $fail -eq 0 ] && echo "install: ok"
 exit $fail
