@@ -23,10 +23,7 @@ void view_with_screen_form() {
   s.table_mode = false;
   view_state().table_form_defined = false;
   // The record form's shared state lives for the whole command.
-  RecordViewState& view = record_view_state();
-  const int tab_step = view.tab_step;
-  view = RecordViewState{};
-  view.tab_step = tab_step;
+  reset_record_view_state();
   while (enter_search_criteria() != 0) {
   }
 }
