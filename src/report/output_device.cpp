@@ -7,6 +7,7 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "core/program.h"
+#include "form/name_dialogs.h"
 
 namespace ldg {
 namespace {
@@ -43,16 +44,6 @@ bool flush_disk_output() {
   out.pending.clear();
   if (!complete) return output_ended("Output file write error");
   return true;
-}
-
-// "WARNING: File exists. OK (Y/N)<N>" with a bell when the file exists;
-// true when there is no such file or the user answers Y.
-bool confirm_new_output_file(const std::string& name) {
-  if (!host().file_exists(name)) return true;
-  clear_prompt_line();
-  put_text("WARNING: File exists. OK (Y/N)<N>");
-  beep();
-  return ask_yes_no() == 'Y';
 }
 
 // Reads the device digit: '0' to '3', or Esc.
@@ -95,7 +86,7 @@ bool open_output_file() {
   // file the program writes.
   std::string name = typed;
   if (name.size() < 2 || name[1] != ':') name = program().data_drive + name;
-  if (!confirm_new_output_file(name)) return false;
+  if (!confirm_overwrite(name)) return false;
   const FileHandle file = host().create(name);
   if (file == NO_FILE) return false;
   reset_output();
