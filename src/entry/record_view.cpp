@@ -24,7 +24,6 @@
 #include "core/program.h"
 #include "entry/field_editor.h"
 #include "entry/formula.h"
-#include "entry/search_flags.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
@@ -474,8 +473,7 @@ bool RecordForm::delete_record() {
   beep();
   if (ask_yes_no() != 'Y') return false;
   bool skip_index = false;
-  if (search_flags().index_search_running) {
-    // The index is being walked: its entries must not vanish under the walk.
+  if (view.index_search_running) {
     skip_index = true;
   } else if (index_active() && !index_not_current()) {
     // Only an index that follows the records can be kept up to date.

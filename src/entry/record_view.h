@@ -29,6 +29,10 @@ struct RecordViewState {
   // Set by the table view while a batch update of its own is pending: F7 on
   // the form then sends the user back to the table.
   bool table_batch_pending = false;
+  // Set by the search while it walks the index: deleting all selected
+  // records must not take entries out from under the walk, so the form does
+  // not offer to update the index and the deletions count as missed.
+  bool index_search_running = false;
 };
 
 RecordViewState& record_view_state();

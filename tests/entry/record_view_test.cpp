@@ -15,7 +15,6 @@
 #include "core/program.h"
 #include "entry/field_editor.h"
 #include "entry/formula.h"
-#include "entry/search_flags.h"
 #include "form/form_state.h"
 #include "index/index_file.h"
 #include "platform/fault_host.h"
@@ -71,7 +70,6 @@ class RecordViewTest : public test::FaultDriveTest {
     formula_state() = FormulaState{};
     entry_state() = EntryState{};
     reset_record_view_state();
-    search_flags() = SearchFlags{};
     form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
                    {"QTY", 'N', 4, 0, 4, 6, 4},
                    {"PRICE", 'N', 5, 0, 5, 6, 6},
@@ -738,7 +736,7 @@ TEST_F(RecordViewTest, DeleteAllSelectedDeletesThisRecordAndReturns) {
     const std::string index = name_index({{"Kiwi", 1}, {"Pear", 2}}, c.index == Index::not_current);
     ASSERT_TRUE(load({{{"Kiwi"}}, {{"Pear"}}}, 0, c.index != Index::none ? index : ""));
     reset_record_view_state();
-    search_flags().index_search_running = c.search_on_index;
+    record_view_state().index_search_running = c.search_on_index;
     EXPECT_EQ(show(1, c.keys), 1);
     EXPECT_TRUE(backend->keys_used_up());
     EXPECT_TRUE(record_view_state().delete_all_selected);
@@ -752,7 +750,6 @@ TEST_F(RecordViewTest, DeleteAllSelectedDeletesThisRecordAndReturns) {
     if (c.index == Index::current) {
       EXPECT_EQ(ndx(), c.skip ? index : name_index({{"Pear", 2}}));
     }
-    search_flags() = SearchFlags{};
     ASSERT_TRUE(open_record_file());
     close_record_file();
   }
