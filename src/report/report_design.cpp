@@ -17,7 +17,7 @@
 #include "core/file_name.h"
 #include "core/program.h"
 #include "core/settings.h"
-#include "entry/search_flags.h"
+#include "entry/record_view.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
@@ -669,7 +669,7 @@ void run_designed_report() {
     const bool table_mode = selection_now.table_mode;
     selection_now.table_mode = false;
     selection_now.action = [](unsigned number, uint8_t* record, int ordinal) {
-      report_run().through_index = search_flags().index_search_running;
+      report_run().through_index = record_view_state().index_search_running;
       return export_record(static_cast<int>(number), record, ordinal) ? 1 : 0;
     };
     enter_search_criteria();

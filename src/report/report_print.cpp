@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "core/settings.h"
 #include "entry/formula.h"
-#include "entry/search_flags.h"
+#include "entry/record_view.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "index/keys.h"
