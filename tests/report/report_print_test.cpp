@@ -398,5 +398,22 @@ TEST_F(ReportPrintTest, PrintedStatisticsAgreeWithPython) {
   EXPECT_GT(checked, 20);
 }
 
+TEST_F(ReportPrintTest, AFullDiskEndsTheReportWithAMessage) {
+  columns({{{1, 8, 0}}, {{4, 30, 0}}});
+  std::vector<std::string> records;
+  for (int i = 0; i < 400; ++i) records.push_back(record("ITEM" + std::to_string(i), "", "", std::string(30, 'n')));
+  FaultPlan plan;
+  plan.disk_limit = 6000;
+  faults().set_plan(plan);
+  HeadlessBackend& keys = use_script("<snap> ");
+  bool went_on = true;
+  const std::string out = print(records, &went_on);
+  EXPECT_FALSE(went_on);
+  EXPECT_TRUE(output_failed());
+  EXPECT_TRUE(keys.keys_used_up());
+  EXPECT_EQ(test::snapshot_line(&keys, 0, 15), "Output file write error:");
+  EXPECT_LE(out.size(), 6000u);
+}
+
 }  // namespace
 }  // namespace ldg
