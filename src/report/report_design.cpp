@@ -63,10 +63,10 @@ int ask_decimals(const char* question) {
   prompt(question);
   for (;;) {
     const int key = get_key();
-    if (key == KEY_ESC_CODE) return -1;
-    if (key == 13) return 2;
-    if (key >= '0' && key <= '6') return key - '0';
-    if (key == 0) get_key();
+    const bool extended = console().extended_key;
+    if (!extended && key == KEY_ESC_CODE) return -1;
+    if (!extended && key == KEY_ENTER_CODE) return 2;
+    if (!extended && key >= '0' && key <= '6') return key - '0';
     beep();
   }
 }
@@ -392,9 +392,8 @@ bool edit_form_design(bool new_design) {
     std::snprintf(where, sizeof where, "R:%-2d C:%-2d", line, column);
     put_text_at(PROMPT_ROW, 28, where);
     set_cursor(row, column);
-    int key = get_key();
-    const bool extended = key == 0;
-    if (extended) key = get_key();
+    const int key = get_key();
+    const bool extended = console().extended_key;
     if (!(extended && key == KEY_DEL)) del_asked = false;
     auto scroll_down = [&]() {
       if (row < 13) {
@@ -447,10 +446,10 @@ bool edit_form_design(bool new_design) {
       case KEY_DEL:
         if (!del_asked) {
           prompt("<Del>: delete line  <F9>: char edit.");
-          int next = get_key();
-          if (next == 0) next = get_key();
+          const int next = get_key();
+          const bool next_extended = console().extended_key;
           redraw_design_prompts(new_design);
-          if (next != KEY_DEL) break;
+          if (!next_extended || next != KEY_DEL) break;
           del_asked = true;
         }
         for (int l = line; l < DESIGN_LINES - 1; ++l) std::memcpy(design_row(l), design_row(l + 1), DESIGN_COLUMNS);
@@ -471,10 +470,8 @@ bool edit_form_design(bool new_design) {
       case KEY_F5: {
         prompt("Enter char for line fill:");
         set_cursor(PROMPT_ROW, 25);
-        int fill = get_key();
-        if (fill == 0) {
-          get_key();
-        } else if (fill >= 32 && fill < 127) {
+        const int fill = get_key();
+        if (!console().extended_key && fill >= 32 && fill < 127) {
           for (int c = 0; c <= last_column; ++c) design_row(line)[c] = static_cast<uint8_t>(fill);
           typed = typed || fill > ' ';
         }

@@ -233,15 +233,8 @@ void reset_report_run() { report_run() = ReportRun{}; }
 
 bool ask_page_continue() {
   show_message("<space> = cont., <Esc> = stop:");
-  for (;;) {
-    const int key = get_key();
-    if (key == KEY_ESC_CODE) return false;
-    if (key == 0) {
-      get_key();
-      continue;
-    }
-    return true;
-  }
+  const int key = get_key();
+  return console().extended_key || key != KEY_ESC_CODE;
 }
 
 bool emit_spacing() { return emit_blanks(report_form().column_spacing); }
