@@ -420,6 +420,8 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
     std::snprintf(number, sizeof number, "[%5d]", record_number);
     if (!emit_text(number)) return false;
   }
+  // What the screen held before (the criteria form) must not show beside the line.
+  if (screen) clear_to_eol();
   if (!end_report_line()) return false;
   return ask_stop();
 }
