@@ -26,11 +26,13 @@ bool find_merge_record(const uint8_t* scratch, unsigned& number) {
   if (static_cast<size_t>(key.number) < c.operators.size()) c.operators[static_cast<size_t>(key.number)] = SEARCH_EQ;
 
   SelectionState& s = selection();
+  const bool table_mode = s.table_mode;
   s = SelectionState{};
   s.merge_mode = true;
   const bool found = run_search() == 1 && s.merge_record != 0;
   number = s.merge_record;
   s = SelectionState{};
+  s.table_mode = table_mode;
   return found;
 }
 

@@ -32,6 +32,8 @@ bool same_break_chars(const BreakChars& a, const BreakChars& b) {
 // handed to export_record. True when the selection reported success.
 bool select_records_for_export() {
   SelectionState& s = selection();
+  // Table mode is off for the run and comes back afterwards.
+  const bool table_mode = s.table_mode;
   s = SelectionState{};
   s.table_mode = false;
   s.output_mode = transfer_state().output_mode;
@@ -42,6 +44,7 @@ bool select_records_for_export() {
   const int result = enter_search_criteria();
   selection_outlets().export_record = nullptr;
   s = SelectionState{};
+  s.table_mode = table_mode;
   return result != 0;
 }
 
