@@ -663,14 +663,17 @@ void run_designed_report() {
   if (use_table) {
     print_table_records();
   } else {
+    // As an export does: table mode off for the run, every found record
+    // handed on with its running number.
     const bool table_mode = selection_now.table_mode;
     selection_now.table_mode = false;
-    selection_now.action = [](unsigned number, uint8_t* record, int ordinal) {
+    int running = 0;
+    selection_outlets().export_record = [&running](unsigned number, const uint8_t* record) {
       report_run().through_index = record_view_state().index_search_running;
-      return export_record(static_cast<int>(number), record, ordinal) ? 1 : 0;
+      return export_record(static_cast<int>(number), record, ++running);
     };
     enter_search_criteria();
-    selection_now.action = nullptr;
+    selection_outlets().export_record = nullptr;
     selection_now.table_mode = table_mode;
   }
   selection_outlets().print_statistics = nullptr;
