@@ -74,6 +74,7 @@ ColumnText computed_text(int computed_index, int width, int formula, const uint8
   ColumnText out;
   out.numeric = true;
   out.length = width;
+  if (computed_index < 0 || computed_index >= MAX_COMPUTED_COLUMNS) return out;
   const ReportForm& form = report_form();
   const std::string formula_text =
       slot_text(form.formulas[static_cast<size_t>(computed_index)].data(), FORMULA_BYTES, FORMULA_MAX);
@@ -98,6 +99,7 @@ int header_line_count() {
 
 std::string column_heading(int field, int column, int computed_index) {
   const ReportForm& form = report_form();
+  if (is_computed(field) && computed_index >= MAX_COMPUTED_COLUMNS) return {};
   if (is_computed(field))
     return slot_text(form.formula_labels[static_cast<size_t>(computed_index)].data(), FORMULA_LABEL_BYTES,
                      FORMULA_LABEL_MAX);
@@ -605,7 +607,9 @@ void print_report_end() {
   for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0 && summed < MAX_SUMS; ++i) {
     const int field = table.column_field[static_cast<size_t>(i)];
     std::string name;
-    if (is_computed(field)) {
+    if (is_computed(field) && computed >= MAX_COMPUTED_COLUMNS) {
+      ++computed;
+    } else if (is_computed(field)) {
       name = slot_text(form.formula_labels[static_cast<size_t>(computed)].data(), FORMULA_LABEL_BYTES, FORMULA_LABEL_MAX);
       ++computed;
     } else {

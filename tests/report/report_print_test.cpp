@@ -398,6 +398,16 @@ TEST_F(ReportPrintTest, PrintedStatisticsAgreeWithPython) {
   EXPECT_GT(checked, 20);
 }
 
+TEST_F(ReportPrintTest, ForeignColumnEntriesPrintWithinTheirSlots) {
+  // What a transfer leaves in the shared column table (a skip entry), and
+  // more computed columns than there are formulas.
+  columns({{{-1, 3, 0}}, {{998, 2, 1}}, {{998, 2, 1}}, {{998, 2, 1}}, {{998, 2, 1}}, {{998, 2, 1}}, {{998, 2, 1}},
+           {{999, 2, 1}}, {{1, 4, 0}}});
+  report_state().avg_std = true;
+  const std::string out = print({record("AB", "", ""), record("CD", "", "")});
+  EXPECT_NE(out.find("    AB   \r\n"), std::string::npos) << out;
+}
+
 TEST_F(ReportPrintTest, AFullDiskEndsTheReportWithAMessage) {
   columns({{{1, 8, 0}}, {{4, 30, 0}}});
   std::vector<std::string> records;
