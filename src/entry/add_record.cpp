@@ -296,9 +296,13 @@ bool write_record_and_header(const Slot& slot, const uint8_t* record) {
   if (file.record_count < slot.number) file.record_count = static_cast<uint16_t>(slot.number);
   if (write_file_header()) return true;
   // The header still names the old chain head (or the old count): the
-  // record slot gets its deleted image back, so the file stays as it was.
+  // record slot gets its deleted image back, or the appended record is cut
+  // off, so the file stays as it was.
   restore_header(before);
-  if (slot.reused) write_record(slot.number, slot.old_image.data());
+  if (slot.reused)
+    write_record(slot.number, slot.old_image.data());
+  else
+    cut_record_file(before.record_count);
   return false;
 }
 
@@ -309,7 +313,7 @@ unsigned store_record(const Slot& slot, uint8_t* record, size_t size) {
   if (form_state().calc_field_count > 0) recalc_record(record, size, true);
   encode_status_word(record, size, StatusWord::live_word());
 
-  if (!write_record_and_header(slot, record)) {
+  if (!mark_index_before_record_write() || !write_record_and_header(slot, record)) {
     show_error(PLACE_ADD_READ_DELETED, "Record not added. ");
     return 0;
   }

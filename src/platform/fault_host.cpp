@@ -1,6 +1,7 @@
 #include "platform/fault_host.h"
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 
 namespace ldg {
@@ -63,9 +64,12 @@ bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error
     else if (name == "rename") counter = &result.rename;
     else if (name == "remove") counter = &result.remove;
     else if (name == "open_text") counter = &result.open_text;
+    else if (name == "truncate") counter = &result.truncate;
+    else if (name == "replace") counter = &result.replace;
+    else if (name == "kill") counter = &result.kill;
     else if (name != "disk") {
       error = prefix + "unknown operation \"" + name +
-              "\" (known: open create read write seek close rename remove open_text disk)";
+              "\" (known: open create read write seek close rename remove open_text truncate replace kill disk)";
       return false;
     }
     if (equals == std::string_view::npos) {
@@ -117,7 +121,14 @@ long FaultHost::read(FileHandle h, void* buffer, size_t count) {
 }
 
 long FaultHost::write(FileHandle h, const void* buffer, size_t count) {
-  if (fails(calls_.write, plan_.write)) return -1;
+  const bool failing = fails(calls_.write, plan_.write);
+  if (plan_.kill != 0 && calls_.write == plan_.kill) {
+    // Half the bytes reach the file, then the process ends at once: no
+    // destructor, no handler, no flush of anything the program holds.
+    if (!failing && count > 1) inner_.write(h, buffer, count / 2);
+    std::raise(SIGKILL);
+  }
+  if (failing) return -1;
   size_t allowed = count;
   if (plan_.disk_limit) {
     const uint64_t room = *plan_.disk_limit > bytes_written_ ? *plan_.disk_limit - bytes_written_ : 0;
@@ -141,6 +152,16 @@ bool FaultHost::close(FileHandle h) {
   const bool failing = fails(calls_.close, plan_.close);
   const bool closed = inner_.close(h);
   return closed && !failing;
+}
+
+bool FaultHost::truncate(FileHandle h, long size) {
+  if (fails(calls_.truncate, plan_.truncate)) return false;
+  return inner_.truncate(h, size);
+}
+
+bool FaultHost::replace(const std::string& from, const std::string& to) {
+  if (fails(calls_.replace, plan_.replace)) return false;
+  return inner_.replace(from, to);
 }
 
 bool FaultHost::rename(const std::string& from, const std::string& to) {

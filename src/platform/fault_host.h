@@ -26,11 +26,17 @@ struct FaultPlan {
   unsigned long rename = 0;
   unsigned long remove = 0;
   unsigned long open_text = 0;
+  unsigned long truncate = 0;
+  unsigned long replace = 0;
+  // The Nth write writes the first half of its bytes and then the process
+  // is killed (SIGKILL), as by a power cut or the kill of a user: for the
+  // crash tests. Counted with the writes, whether or not one of them fails.
+  unsigned long kill = 0;
   std::optional<uint64_t> disk_limit;
 };
 
 // Reads "write=3,rename=1,disk=10000,open=2" (names: open create read write
-// seek close rename remove open_text disk). An empty text is an empty plan.
+// seek close rename remove open_text truncate replace kill disk). An empty text is an empty plan.
 // False with a one-line message naming the offending item.
 bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error);
 
@@ -58,7 +64,9 @@ class FaultHost : public Host {
   long write(FileHandle h, const void* buffer, size_t count) override;
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
+  bool truncate(FileHandle h, long size) override;
   bool rename(const std::string& from, const std::string& to) override;
+  bool replace(const std::string& from, const std::string& to) override;
   bool remove(const std::string& dos_path) override;
   bool file_exists(const std::string& dos_path) override { return inner_.file_exists(dos_path); }
   std::FILE* open_text(const std::string& dos_path, const char* mode) override;
@@ -94,6 +102,8 @@ class FaultHost : public Host {
     unsigned long rename = 0;
     unsigned long remove = 0;
     unsigned long open_text = 0;
+    unsigned long truncate = 0;
+    unsigned long replace = 0;
   };
 
   Host& inner_;

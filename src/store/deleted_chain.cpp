@@ -217,7 +217,7 @@ int count_deleted_chain() {
   return count;
 }
 
-int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
+int recover_deleted_records(RestoreKey restore_key, int& missed_keys, BeforeRecordWrites before_writes) {
   missed_keys = 0;
   ActiveFile& file = active_file();
   clear_prompt_line();
@@ -229,6 +229,7 @@ int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
   const int answer = prompt_question("Recover deleted records (Y/N)? <Y>");
   if (answer == 'N' || answer == KEY_ESC_CODE) return 0;
 
+  if (before_writes != nullptr && !before_writes()) return 0;
   prompt_progress("Un-deleting...");
   int recovered = 0;
   int missed_index = 0;

@@ -479,12 +479,14 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
   const struct {
     const char* what;
     int head;
-    unsigned long failing_write;  // 1: the record, 2: the header
+    unsigned long failing_write;  // 1: the index's mark, 2: the record's body, 3: its status word, 4: the header
   } cases[] = {
-      {"appending, the record write fails", 0, 1},
-      {"appending, the header write fails", 0, 2},
-      {"filling a deleted record, the record write fails", 2, 1},
-      {"filling a deleted record, the header write fails", 2, 2},
+      {"appending, the record's body fails", 0, 2},
+      {"appending, its status word fails", 0, 3},
+      {"appending, the header write fails", 0, 4},
+      {"filling a deleted record, the record's body fails", 2, 2},
+      {"filling a deleted record, its status word fails", 2, 3},
+      {"filling a deleted record, the header write fails", 2, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -500,12 +502,14 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
     EXPECT_EQ(add_record(), 0u);
     EXPECT_TRUE(backend->keys_used_up());
     EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [Record not added. :3-23]:");
-    // An appended record that reached the disk lies past the count, where
-    // the next append overwrites it.
-    EXPECT_EQ(fil().substr(0, fil_before.size()), fil_before);
+    // Not a byte of the file changed: an append that reached the disk is
+    // cut off again, a reused record gets its deleted image back.
+    EXPECT_EQ(fil(), fil_before);
     EXPECT_EQ(active_file().record_count, 2);
     EXPECT_EQ(active_file().first_deleted, c.head);
-    EXPECT_FALSE(index_state().index_touched);
+    // The index file carries the not-current mark from before the record
+    // write until the end of the command puts it back.
+    EXPECT_NE(ndx(), ndx_before);
     faults->set_plan({});
     finish_command();
     EXPECT_EQ(ndx(), ndx_before);
@@ -518,11 +522,32 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
   }
 }
 
+// The index's not-current mark cannot be written before the record: the
+// record is not stored, and the index counts as not current from then on
+// (the program has told the user).
+TEST_F(AddRecordTest, AnIndexThatCannotBeMarkedStopsTheAdd) {
+  Ndx index;
+  index.entries = {{"Kiwi", 1}};
+  ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+  const std::string fil_before = fil();
+  fail_write(1);
+  keys("Melon<F10><snap> <snap> ");
+  EXPECT_EQ(add_record(), 0u);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [Index not marked. :3-16]:");
+  EXPECT_EQ(snap_row(1, MESSAGE_ROW), "ERROR [Record not added. :3-23]:");
+  EXPECT_EQ(fil(), fil_before);
+  EXPECT_TRUE(index_not_current());
+  faults->set_plan({});
+  finish_command();
+  EXPECT_TRUE(index_not_current());
+}
+
 TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
   Ndx index;
   index.entries = {{"Kiwi", 1}};
   ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
-  fail_write(3);  // record, header, then the index's data block
+  fail_write(5);  // the index's mark, the record's body and word, the header, then the index's data block
   keys("Melon<F10>");
   EXPECT_EQ(add_record(), 0u);
   EXPECT_TRUE(index_state().not_current);
@@ -543,7 +568,7 @@ TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
     index.entries = {{"Kiwi", 1}};
     ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
     const size_t record = active_file().record_size;
-    // The record, the file header, the index header with the mark, then
+    // The index header with the mark, the record, the file header, then
     // part of the block.
     FaultPlan plan;
     plan.disk_limit = 2 * record + 18 + into_block;
@@ -565,13 +590,14 @@ TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
 TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
   const struct {
     const char* what;
-    // record, file header, the index's not-current mark, data block, then these
+    // the index's not-current mark, record body and word, file header,
+    // data block, then these
     unsigned long failing_write;
     const char* reload_keys;
     bool loads;
   } cases[] = {
-      {"the directory write fails", 5, "<snap> ", false},
-      {"the index header write fails", 6, "", true},
+      {"the directory write fails", 6, "<snap> ", false},
+      {"the index header write fails", 7, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -601,8 +627,12 @@ TEST_F(AddRecordTest, DeferredUpdateLeavesTheIndexToTheBatch) {
   settings().deferred_index_update = true;
   keys("Fig<F10>");
   EXPECT_EQ(add_record(), 1u);
-  EXPECT_FALSE(index_state().index_touched);
-  EXPECT_EQ(ndx(), EMPTY_NAME_INDEX.bytes());
+  // No key went in yet, but the file carries the not-current mark from
+  // before the record was written.
+  EXPECT_TRUE(index_state().index_touched);
+  Ndx marked = EMPTY_NAME_INDEX;
+  marked.not_current = true;
+  EXPECT_EQ(ndx(), marked.bytes());
   // The add loop would have put record 1 into the batch, merged before the
   // set is loaded again; without it the reload finds the index one key
   // short and marks it not current.
