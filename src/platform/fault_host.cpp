@@ -67,9 +67,10 @@ bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error
     else if (name == "truncate") counter = &result.truncate;
     else if (name == "replace") counter = &result.replace;
     else if (name == "kill") counter = &result.kill;
+    else if (name == "short") counter = &result.short_write;
     else if (name != "disk") {
       error = prefix + "unknown operation \"" + name +
-              "\" (known: open create read write seek close rename remove open_text truncate replace kill disk)";
+              "\" (known: open create read write seek close rename remove open_text truncate replace short kill disk)";
       return false;
     }
     if (equals == std::string_view::npos) {
@@ -129,15 +130,23 @@ long FaultHost::write(FileHandle h, const void* buffer, size_t count) {
     std::raise(SIGKILL);
   }
   if (failing) return -1;
+  if (plan_.short_write != 0 && calls_.write == plan_.short_write) count /= 2;
+  // As on a real disk, bytes that overwrite what the file already holds
+  // take no new space; only bytes past its end do.
+  size_t in_place = 0;
+  const long position = inner_.seek(h, 0, SeekFrom::current);
+  const long end = position < 0 ? -1 : inner_.seek(h, 0, SeekFrom::end);
+  if (position >= 0 && end >= 0 && inner_.seek(h, position, SeekFrom::start) == position && end > position)
+    in_place = static_cast<size_t>(std::min<uint64_t>(count, static_cast<uint64_t>(end - position)));
   size_t allowed = count;
   if (plan_.disk_limit) {
     const uint64_t room = *plan_.disk_limit > bytes_written_ ? *plan_.disk_limit - bytes_written_ : 0;
-    allowed = static_cast<size_t>(std::min<uint64_t>(count, room));
+    allowed = in_place + static_cast<size_t>(std::min<uint64_t>(count - in_place, room));
   }
   // Even a write with no room left goes to the inner host, so that a bad
   // handle still reports -1 rather than a full disk.
   const long written = inner_.write(h, buffer, allowed);
-  if (written > 0) bytes_written_ += static_cast<uint64_t>(written);
+  if (written > static_cast<long>(in_place)) bytes_written_ += static_cast<uint64_t>(written) - in_place;
   return written;
 }
 

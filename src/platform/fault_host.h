@@ -2,7 +2,8 @@
 // (and LEDGERLY_FAULTS runs of the real program) can reach every error path
 // of the file code: the Nth open, create, read, write, seek, close, rename,
 // remove or open_text fails once, and a disk-space limit turns writes past
-// it into short counts, as a full disk does.
+// it into short counts, as a full disk does (bytes written over what a file
+// already holds take no space).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ struct FaultPlan {
   unsigned long open_text = 0;
   unsigned long truncate = 0;
   unsigned long replace = 0;
+  // The Nth write writes only the first half of its bytes and reports that
+  // short count, as a disk that fills up in the middle of it would.
+  unsigned long short_write = 0;
   // The Nth write writes the first half of its bytes and then the process
   // is killed (SIGKILL), as by a power cut or the kill of a user: for the
   // crash tests. Counted with the writes, whether or not one of them fails.
@@ -36,7 +40,7 @@ struct FaultPlan {
 };
 
 // Reads "write=3,rename=1,disk=10000,open=2" (names: open create read write
-// seek close rename remove open_text truncate replace kill disk). An empty text is an empty plan.
+// seek close rename remove open_text truncate replace short kill disk). An empty text is an empty plan.
 // False with a one-line message naming the offending item.
 bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error);
 
@@ -49,6 +53,7 @@ class FaultHost : public Host {
   void set_plan(const FaultPlan& plan);
   // Counters and the bytes written start again from 0; the plan stays.
   void reset();
+  // Bytes that took new space: written past the end of their file.
   uint64_t bytes_written() const { return bytes_written_; }
 
   bool drive_exists(char letter) override { return inner_.drive_exists(letter); }

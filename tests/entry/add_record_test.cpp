@@ -17,6 +17,7 @@
 #include "entry/formula.h"
 #include "form/form_state.h"
 #include "index/index_file.h"
+#include "index/index_maintenance.h"
 #include "platform/fault_host.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
@@ -557,30 +558,27 @@ TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
 }
 
 // The disk fills up in the middle of the index block written for the new
-// key, and every write after it fails too: the block on disk is garbled and
-// the not-current mark can no longer be written. Since the mark went into
-// the file before the block, the index on disk is not current all the same,
-// and the file set passes the check.
+// key (the write comes out short), and the not-current mark can then no
+// longer be written either. Since the mark went into the file before the
+// record and the block, the index on disk is not current all the same, and
+// the file set passes the check.
 TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
-  for (const size_t into_block : {size_t{0}, size_t{3}, size_t{20}}) {
-    SCOPED_TRACE(into_block);
-    Ndx index;
-    index.entries = {{"Kiwi", 1}};
-    ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
-    const size_t record = active_file().record_size;
-    // The index header with the mark, the record, the file header, then
-    // part of the block.
-    FaultPlan plan;
-    plan.disk_limit = 2 * record + 18 + into_block;
-    faults->set_plan(plan);
-    keys("Melon<F10>" + std::string(8, ' '));
-    add_record();
-    finish_command();
-    faults->set_plan({});
-    EXPECT_EQ(ndx()[7], '*');
-    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
-    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
-  }
+  Ndx index;
+  index.entries = {{"Kiwi", 1}};
+  ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+  // The index's mark, the record's body and word, the file header, then
+  // the block; the next write would be the mark that the failure writes.
+  FaultPlan plan;
+  plan.short_write = 5;
+  plan.write = 6;
+  faults->set_plan(plan);
+  keys("Melon<F10>" + std::string(8, ' '));
+  add_record();
+  finish_command();
+  faults->set_plan({});
+  EXPECT_EQ(ndx()[7], '*');
+  const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+  EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
 }
 
 // The end-of-command write of the directory or the header fails: the index
@@ -614,6 +612,88 @@ TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
       EXPECT_TRUE(index_not_current());
     } else {
       EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Improper index:");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Fault sweeps: every write of a command fails in turn, and then the disk
+// fills up after every byte it writes. After each run the file set passes
+// the check (an index may be marked not current) and every record that was
+// live before is still there with its old bytes.
+
+struct SweepCase {
+  const char* what;
+  std::vector<Rec> records;
+  int head;
+  std::vector<std::pair<std::string, int>> keys;  // the index before
+  bool undelete;                                  // Un-delete instead of Add
+};
+
+const SweepCase SWEEP_CASES[] = {
+    {"append", {{{"Kiwi"}}, {{"Gone"}}}, 0, {{"Gone", 2}, {"Kiwi", 1}}, false},
+    // Record 3 is reused; its link names record 2, so a status word that
+    // changed only half would cut the chain.
+    {"reuse", {{{"Kiwi"}}, {{"Old"}, DELETED}, {{"Gone"}, DELETED + 2}}, 3, {{"Kiwi", 1}}, false},
+    {"undelete", {{{"Kiwi"}}, {{"Old"}, DELETED}, {{"Gone"}, DELETED + 2}}, 3, {{"Kiwi", 1}}, true},
+};
+
+class AddSweepTest : public AddRecordTest {
+ protected:
+  // Runs the command once under `plan`, the way the main loop runs it.
+  void run(const SweepCase& c, const FaultPlan& plan) {
+    Ndx index;
+    index.entries = c.keys;
+    ASSERT_TRUE(load(c.records, c.head, index.bytes()));
+    faults->set_plan(plan);
+    if (c.undelete) {
+      keys("N<Enter>" + std::string(8, ' '));
+      undelete_all();
+    } else {
+      keys("Melon<F10>" + std::string(8, ' '));
+      add_record();
+    }
+    finish_command();
+    faults->set_plan({});
+  }
+
+  void expect_nothing_lost(const SweepCase& c, const std::string& what) {
+    SCOPED_TRACE(what);
+    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+    const std::string now = fil();
+    const size_t size = record_bytes(c.records[0]).size();
+    for (size_t n = 0; n < c.records.size(); ++n) {
+      if (c.records[n].status != 0) continue;
+      const size_t at = (n + 1) * size;
+      EXPECT_EQ(now.size() >= at + size ? now.substr(at, size) : "", record_bytes(c.records[n])) << "record " << n + 1;
+    }
+  }
+};
+
+TEST_F(AddSweepTest, EachFailingWriteAndEveryFullDiskLeavesASoundSet) {
+  for (const SweepCase& c : SWEEP_CASES) {
+    SCOPED_TRACE(c.what);
+    run(c, {});
+    faults->set_plan({});
+    // A run without faults, to learn how much the command writes.
+    FaultHost counter(*faults);
+    set_host(&counter);
+    run(c, {});
+    set_host(faults.get());
+    // Only bytes past the end of a file can meet a full disk.
+    const uint64_t bytes = counter.bytes_written();
+    for (unsigned long n = 1; n <= 12; ++n) {
+      FaultPlan plan;
+      plan.write = n;
+      run(c, plan);
+      expect_nothing_lost(c, "write " + std::to_string(n));
+    }
+    for (uint64_t limit = 0; limit <= bytes; ++limit) {
+      FaultPlan plan;
+      plan.disk_limit = limit;
+      run(c, plan);
+      expect_nothing_lost(c, "disk " + std::to_string(limit));
     }
   }
 }

@@ -431,9 +431,8 @@ TEST_P(WriteFaults, FailWithTheirPlaceCodesAndLeaveTheFile) {
   if (*c.message != 0) use_script("<Enter>");
   EXPECT_FALSE(write_record(2, reinterpret_cast<const uint8_t*>(record.data())));
   EXPECT_EQ(message_line(), c.message);
-  if (std::string(c.plan).find("disk") == std::string::npos) {
-    EXPECT_EQ(record_file(), before);
-  }
+  // A write that came out short is taken back.
+  EXPECT_EQ(record_file(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -441,7 +440,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteFault{"open", "open=1", true, "ERROR [ Open file. :0-26]:"},
                       WriteFault{"open_quiet", "open=1", false, ""},
                       WriteFault{"seek", "seek=1", false, "ERROR [Bad lseek. :0-28]:"},
-                      WriteFault{"disk_full", "disk=5", false, "ERROR [No space on disk. :0-27]:"},
+                      WriteFault{"disk_full", "short=1", false, "ERROR [No space on disk. :0-27]:"},
+                      WriteFault{"disk_full_at_the_status_word", "short=2", false,
+                                 "ERROR [No space on disk. :0-27]:"},
                       WriteFault{"write_error", "write=1", true, ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -488,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockWriteFault{"create", true, "create=1", "ERROR [ :0-1]:", ""},
                       BlockWriteFault{"open", false, "open=1", "ERROR [ :0-1]:", ""},
                       BlockWriteFault{"seek", false, "seek=1", "ERROR [ Seek error. :0-2]:", ""},
-                      BlockWriteFault{"disk_full", false, "disk=3", "ERROR [Disk space error.:0-2]:",
+                      BlockWriteFault{"disk_full", false, "short=1", "ERROR [Disk space error.:0-2]:",
                                       "ERROR [Disk space error.:0-2]:"},
                       BlockWriteFault{"write", false, "write=1", "ERROR [ File write error.:0-31]:", ""},
                       BlockWriteFault{"close", false, "close=1", "ERROR [ File write error.:0-31]:", ""}),
