@@ -617,8 +617,8 @@ TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
 }
 
 // ---------------------------------------------------------------------------
-// Fault sweeps: every write of a command fails in turn, and then the disk
-// fills up after every byte it writes. After each run the file set passes
+// Fault sweeps: every write of a command fails in turn or comes out short,
+// and then the disk fills up after every byte it writes. After each run the file set passes
 // the check (an index may be marked not current) and every record that was
 // live before is still there with its old bytes.
 
@@ -688,6 +688,11 @@ TEST_F(AddSweepTest, EachFailingWriteAndEveryFullDiskLeavesASoundSet) {
       plan.write = n;
       run(c, plan);
       expect_nothing_lost(c, "write " + std::to_string(n));
+      // The same write comes out short instead: only half of it is on disk.
+      plan = FaultPlan{};
+      plan.short_write = n;
+      run(c, plan);
+      expect_nothing_lost(c, "short write " + std::to_string(n));
     }
     for (uint64_t limit = 0; limit <= bytes; ++limit) {
       FaultPlan plan;
