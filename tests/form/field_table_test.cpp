@@ -253,10 +253,11 @@ TEST_F(FieldTableTest, SaveReportsAFailedWrite) {
   build_in_memory(three_fields());
   ASSERT_GT(compute_record_layout(4, 4), 0);
   program().debug_mode = true;
-  drive.dir.make_dir("CUST.scn");  // a directory cannot be created as a file
+  drive.dir.make_dir("CUST.scn");  // a directory is never replaced by a file
   use_script(" ");
   EXPECT_FALSE(save_screen_form(4));
-  EXPECT_EQ(message_line().substr(0, 14), "ERROR [ :1-1]:");
+  EXPECT_EQ(message_line().substr(0, 34), "ERROR [Can't replace file. :1-31]:");
+  EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
 }
 
 TEST_F(FieldTableTest, LoadReadsBackHeaderEntriesAndTexts) {

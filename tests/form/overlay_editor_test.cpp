@@ -269,14 +269,20 @@ TEST_F(OverlayEditorTest, FailedSaves) {
   write_fails.write = 1;
   FaultPlan disk_full;
   disk_full.disk_limit = 100;
+  FaultPlan replace_fails;
+  replace_fails.replace = 1;
+  // Every failure is shown, also outside debug mode, and none leaves an
+  // overlay cut short: an old overlay stays whole and is still the page's.
   const Case cases[] = {
-      // The file cannot be made: an old overlay stays and is still the page's.
-      {"create fails, old overlay kept", create_fails, true, "", "", true, keep},
-      {"create fails, no overlay", create_fails, false, "", "", false, "<none>"},
-      // Truncated and not written: the page has no usable overlay any more.
-      {"write fails", write_fails, true, "", "", false, ""},
-      {"disk full", disk_full, false, "ERROR [Disk space error.:1-2]:", "<Enter>", false,
-       test::fixture_overlay_bytes({"NEW"}).substr(0, 100)},
+      {"create fails, old overlay kept", create_fails, true, "ERROR [Can't create file. :1-1]:", "<Enter>", true,
+       keep},
+      {"create fails, no overlay", create_fails, false, "ERROR [Can't create file. :1-1]:", "<Enter>", false,
+       "<none>"},
+      {"write fails, old overlay kept", write_fails, true, "ERROR [File write error.:1-31]:", "<Enter>", true, keep},
+      {"disk full, old overlay kept", disk_full, true, "ERROR [Disk space error.:1-2]:", "<Enter>", true, keep},
+      {"disk full, no overlay", disk_full, false, "ERROR [Disk space error.:1-2]:", "<Enter>", false, "<none>"},
+      {"replace fails, old overlay kept", replace_fails, true, "ERROR [Can't replace file. :1-31]:", "<Enter>",
+       true, keep},
   };
   FaultHost faults(drive.host());
   for (const Case& c : cases) {
@@ -298,6 +304,7 @@ TEST_F(OverlayEditorTest, FailedSaves) {
       EXPECT_EQ(overlay_file(1), c.file);
     }
     EXPECT_EQ(overlay_state().table[1], c.result ? 1 : -1);
+    EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
   }
 }
 

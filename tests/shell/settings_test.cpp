@@ -323,6 +323,7 @@ TEST_F(SettingsTest, WrittenFileHasTheFixedLayoutAndReadsBack) {
 }
 
 TEST_F(SettingsTest, WriteFailsWhereNoFileCanBeCreated) {
+  use_script("  ");  // "Can't create file. ", twice
   EXPECT_FALSE(write_parameter_file("C:\\NO_SUCH_DIR\\X.par", Settings{}, "ABC"));
   EXPECT_FALSE(write_parameter_file("Q:X.par", Settings{}, "ABC"));
 }

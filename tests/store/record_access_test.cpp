@@ -560,8 +560,10 @@ TEST_F(NewFileSet, WritesAllThreeFilesAndLoadsBack) {
 }
 
 TEST_F(NewFileSet, StopsAtTheFirstFileThatFails) {
-  faults->set_plan(fault_plan("create=1"));  // the screen form
+  faults->set_plan(fault_plan("create=1"));  // the screen form (shown, always)
+  use_script("<Enter>");
   EXPECT_FALSE(write_new_file_set(2));
+  EXPECT_FALSE(tmp.exists("c/CUST.scn"));
   EXPECT_FALSE(tmp.exists("c/CUST.ndx"));
   EXPECT_FALSE(tmp.exists("c/CUST.fil"));
 
