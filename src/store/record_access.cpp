@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "store/whole_file.h"
 
 namespace ldg {
 namespace {
@@ -300,7 +301,7 @@ bool write_new_record_file() {
   file.record_count = 0;
   file.first_deleted = 0;
   file.deleted_not_filled = false;
-  return write_file_block(true, file.record_file_name, ram.data(), size, 0);
+  return write_whole_file(file.record_file_name, ram.data(), size);
 }
 
 // Whole records the record file holds past its header slot, from its real

@@ -18,6 +18,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "support/fault_sweep.h"
 #include "support/fileset_fixture.h"
 #include "support/form_session.h"
 #include "support/screen_lines.h"
@@ -306,6 +307,32 @@ TEST_F(OverlayEditorTest, FailedSaves) {
     EXPECT_EQ(overlay_state().table[1], c.result ? 1 : -1);
     EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
   }
+}
+
+// Saving over an old overlay with every fault of the sweep: the file is
+// always the old overlay or the new one, whole, and no scratch file stays.
+TEST_F(OverlayEditorTest, ASaveThatFailsAnywhereLeavesTheOldOverlayWhole) {
+  const std::string keep = test::fixture_overlay_bytes({"KEEP"});
+  const std::string fresh = test::fixture_overlay_bytes({"NEW"});
+  FaultHost faults(drive.host());
+  test::sweep_faults(
+      faults,
+      [&] {
+        fresh_console();
+        reset_overlay_table();
+        drive.dir.write_file("CUST.ov1", keep);
+        set_host(&faults);
+        use_script(std::string("NEW<F10><Enter>") + std::string(6, ' '));
+        edit_overlay(0);
+        set_host(&drive.host());
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(has_overlay_file(1));
+        const std::string now = overlay_file(1);
+        EXPECT_TRUE(now == keep || now == fresh);
+        EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
+      });
 }
 
 // ---- Boxes ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "store/file_set.h"
+#include "fileset/check_file_set.h"
 #include "store_fixture.h"
+#include "support/fault_sweep.h"
 
 namespace ldg {
 namespace {
@@ -568,9 +571,46 @@ TEST_F(NewFileSet, StopsAtTheFirstFileThatFails) {
   EXPECT_FALSE(tmp.exists("c/CUST.fil"));
 
   faults->set_plan(fault_plan("create=2"));  // the index
+  use_script("<Enter>");
   EXPECT_FALSE(write_new_file_set(2));
   EXPECT_TRUE(tmp.exists("c/CUST.scn"));
   EXPECT_FALSE(tmp.exists("c/CUST.fil"));
+}
+
+// Writing a new set with every fault of the sweep: each of its three
+// files is either missing or whole, never cut short, and no scratch file
+// stays. The record file comes last, so where it exists the set is sound.
+TEST_F(NewFileSet, AWriteThatFailsAnywhereLeavesNoFileCutShort) {
+  const char* names[] = {"c/CUST.scn", "c/CUST.ndx", "c/CUST.fil"};
+  std::vector<std::string> whole;
+  // A failed index write empties the counts in RAM: each run starts afresh.
+  const IndexHeader defined = index_header();
+  test::sweep_faults(
+      *faults,
+      [&] {
+        set_index_header(defined);
+        for (const char* name : names) std::remove(tmp.file(name).c_str());
+        use_script(std::string(4, ' '));
+        write_new_file_set(2);
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        for (size_t i = 0; i < 3; ++i) {
+          const bool there = tmp.exists(names[i]);
+          if (whole.size() < 3) {
+            ASSERT_TRUE(there);  // the fault-free run comes first
+            whole.push_back(tmp.read_file(names[i]));
+          } else if (there) {
+            EXPECT_EQ(tmp.read_file(names[i]), whole[i]) << names[i];
+          }
+        }
+        EXPECT_FALSE(tmp.exists("c/CUST.$$$"));
+        if (tmp.exists(names[2])) {
+          EXPECT_TRUE(tmp.exists(names[0]) && tmp.exists(names[1]));
+          const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+          EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+        }
+      });
 }
 
 TEST_F(BlockWriter, ANewRecordFileNeedsASoundRecordSize) {
