@@ -230,6 +230,17 @@ int recover_deleted_records(RestoreKey restore_key, int& missed_keys, BeforeReco
   if (answer == 'N' || answer == KEY_ESC_CODE) return 0;
 
   if (before_writes != nullptr && !before_writes()) return 0;
+  // With reuse off the head stays -1: recovering records does not undo the
+  // user's choice not to refill them. With reuse on the chain is set aside
+  // first (head -1: deleted records not chained), so that a kill while the
+  // records become live one by one never leaves a chain through a live
+  // record; the empty head is written at the end.
+  const bool reuse = !file.deleted_not_filled;
+  if (reuse && !write_chain_head(DELETED_NOT_FILLED)) {
+    show_message("Problem loading or saving records");
+    wait_message_key();
+    return 0;
+  }
   prompt_progress("Un-deleting...");
   int recovered = 0;
   int missed_index = 0;
@@ -250,18 +261,15 @@ int recover_deleted_records(RestoreKey restore_key, int& missed_keys, BeforeReco
     if (!restore_key(static_cast<uint16_t>(n), record)) ++missed_index;
   }
 
-  // With reuse off the head stays -1: recovering records does not undo the
-  // user's choice not to refill them.
-  const bool reuse = !file.deleted_not_filled;
   bool head_cleared = false;
   if (!error && reuse) {
     head_cleared = write_chain_head(0);
     if (!head_cleared) error = true;
   }
-  if (reuse && !head_cleared && recovered > 0) {
-    // The old chain still names records that are live now; the main loop
-    // rebuilds it after the command, before anything can be added.
-    active_file().undelete_count += recovered;
+  if (reuse && !head_cleared) {
+    // The file's chain is still set aside; the main loop rebuilds it after
+    // the command, before anything can be added.
+    active_file().undelete_count += recovered > 0 ? recovered : 1;
   }
 
   if (error) {

@@ -480,14 +480,18 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
   const struct {
     const char* what;
     int head;
-    unsigned long failing_write;  // 1: the index's mark, 2: the record's body, 3: its status word, 4: the header
+    // 1 is always the index's mark. Appending: 2 the record's body, 3 its
+    // status word, 4 the header. Filling a deleted record: 2 the header
+    // that sets the chain aside, then 3, 4 the record and 5 the header.
+    unsigned long failing_write;
   } cases[] = {
       {"appending, the record's body fails", 0, 2},
       {"appending, its status word fails", 0, 3},
       {"appending, the header write fails", 0, 4},
-      {"filling a deleted record, the record's body fails", 2, 2},
-      {"filling a deleted record, its status word fails", 2, 3},
-      {"filling a deleted record, the header write fails", 2, 4},
+      {"filling a deleted record, the chain cannot be set aside", 2, 2},
+      {"filling a deleted record, the record's body fails", 2, 3},
+      {"filling a deleted record, its status word fails", 2, 4},
+      {"filling a deleted record, the header write fails", 2, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

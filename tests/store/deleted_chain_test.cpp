@@ -559,7 +559,7 @@ TEST_F(ChainTest, UndeleteMarksTheIndexWhenAKeyCannotBePutBack) {
   write_index({{"ADAM", 2}, {"BAKE", 1}});
   ASSERT_TRUE(load({{"BAKER"}, {"ADAMS"}, {"CLARK", link_to(0)}}, 3));
   FaultPlan plan;
-  plan.write = 4;  // the index's mark and record 3 (body, word) are written, the index block is not
+  plan.write = 5;  // the index's mark, the set-aside head and record 3 (body, word), then the index block fails
   faults->set_plan(plan);
   keys("N<Enter><snap> ");
   EXPECT_EQ(undelete_all(), 1);
@@ -592,7 +592,7 @@ TEST_F(ChainTest, UndeleteWhoseIndexCannotBeMarkedChangesNothing) {
 TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
   ASSERT_TRUE(load(ten_records({{3, link_to(0)}, {7, link_to(3)}, {9, link_to(7)}}), 9));
   FaultPlan plan;
-  plan.write = 3;  // record 3 is recovered (body, word), record 7's body is not
+  plan.write = 4;  // the chain set aside, record 3 recovered (body, word), then record 7's body fails
   faults->set_plan(plan);
   keys("N<Enter><snap> <snap> ");
   EXPECT_EQ(undelete_all(), 1);
@@ -600,7 +600,8 @@ TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
   EXPECT_EQ(message_in(0), "Problem loading or saving records:");
   EXPECT_EQ(prompt_in(1), "Records recovered = 1:");
   EXPECT_EQ(disk_status(3), LIVE);
-  EXPECT_EQ(disk_status(7), link_to(3));  // the old chain still names record 3
+  EXPECT_EQ(disk_status(7), link_to(3));
+  EXPECT_EQ(disk_head(), -1);  // the chain is set aside, so it names no live record
   EXPECT_EQ(active_file().undelete_count, 1);
 
   // The main loop's bookkeeping after the command rebuilds the chain.
@@ -615,13 +616,13 @@ TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
 TEST_F(ChainTest, UndeleteWhoseHeaderCannotBeWrittenHasTheChainRebuilt) {
   ASSERT_TRUE(load(ten_records({{3, link_to(0)}, {7, link_to(3)}}), 7));
   FaultPlan plan;
-  plan.write = 5;  // both records are recovered (two writes each), the empty head is not written
+  plan.write = 6;  // the chain set aside, both records recovered (two writes each), the empty head fails
   faults->set_plan(plan);
   keys("N<Enter><snap> <snap> ");
   EXPECT_EQ(undelete_all(), 2);
   EXPECT_EQ(message_in(0), "Problem loading or saving records:");
   EXPECT_EQ(prompt_in(1), "Records recovered = 2:");
-  EXPECT_EQ(disk_head(), 7);
+  EXPECT_EQ(disk_head(), -1);
   EXPECT_EQ(active_file().undelete_count, 2);
 
   faults->set_plan({});
