@@ -252,7 +252,7 @@ class TerminalBackend final : public ConsoleBackend {
       glyphs_[b] = ::wcwidth(static_cast<wchar_t>(glyph)) == 1 ? static_cast<wchar_t>(glyph) : L'?';
     }
     glyphs_[0] = L' ';
-    glyphs_[' '] = L' ';
+    glyphs_[static_cast<uint8_t>(' ')] = L' ';
   }
 
   ~TerminalBackend() override { close_terminal(); }

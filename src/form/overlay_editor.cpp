@@ -28,7 +28,6 @@ constexpr int LAST_COLUMN = OVERLAY_ROW_CHARS - 1;  // 39
 // go on into column 39, and one step further means "past the end", where
 // typing has no effect.
 constexpr int LAST_MOVE_COLUMN = LAST_COLUMN - 1;
-constexpr int PAST_END_COLUMN = OVERLAY_ROW_CHARS;
 // Alt+1 .. Alt+9 come as consecutive scan codes, Alt+0 right after them.
 constexpr int SCAN_ALT_1 = ALT_DIGIT_SCAN[1];
 constexpr int SCAN_ALT_0 = ALT_DIGIT_SCAN[0];
@@ -253,7 +252,7 @@ bool edit_overlay(int page) {
   PromptState& ps = prompt_state();
   ps.designer_row = WORK_TOP_ROW;
   ps.designer_col = 0;
-  int column = 0;  // 0..40, see PAST_END_COLUMN
+  int column = 0;  // 0..OVERLAY_ROW_CHARS, the last one past the end
 
   for (;;) {
     ps.designer_col = std::min(column, LAST_COLUMN);

@@ -84,7 +84,9 @@ bool sort_entries_by(std::span<uint8_t> area, size_t count, size_t runtime_size,
   if (item_size == 0) return false;
   if (count > area.size() / item_size) return false;
   uint8_t* const items = area.data();
-  const auto item = [items, item_size](size_t index) { return items + index * item_size; };
+  // An init-capture: with a fixed size item_size is a constant that clang
+  // calls needless to capture, but a run-time size must be captured.
+  const auto item = [items, step = item_size](size_t index) { return items + index * step; };
   const auto swap = [&](size_t a, size_t b) { sort_detail::swap_items(item(a), item(b), item_size); };
 
   // Two more slots than the limit: both parts are pushed before the check.

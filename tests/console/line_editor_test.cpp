@@ -7,6 +7,7 @@
 
 #include "console/headless.h"
 #include "console/screen.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -15,11 +16,7 @@ namespace {
 const char* const HELP_FIRST = "F6:Clear  F9:Restore  F10/<Ret>:Done";
 const char* const HELP_SECOND = "[Esc Arr BS Home Ins Del]  ";
 
-std::string pad(const std::string& text, size_t width = 40) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using test::pad;
 
 // A text of fixed length as the editor sees it: NULs are empty positions.
 std::string fixed(const std::string& text, size_t length) {

@@ -12,6 +12,7 @@
 #include "core/program.h"
 #include "form/form_state.h"
 #include "store/active_file.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -19,11 +20,7 @@ namespace {
 
 const std::string LINE39(39, '\xC4');
 
-std::string pad(const std::string& text, size_t width = 40) {
-  std::string out = text;
-  out.resize(width, ' ');
-  return out;
-}
+using test::pad;
 
 struct InputCase {
   const char* script;

@@ -129,6 +129,17 @@ else
   fi
 fi
 
+# Printable ASCII, tabs and line ends only: a unified diff of the lines
+# reads well. Anything else (record files, forms, indexes) is compared as
+# a hex dump, 16 bytes a line with their offset and the ASCII beside them.
+is_text() {
+  [ "$(LC_ALL=C tr -d '\t\n\r\040-\176' < "$1" | head -c 1 | wc -c)" -eq 0 ]
+}
+hex_diff() {
+  echo "--- sizes: $3 $(wc -c < "$1") bytes, $4 $(wc -c < "$2") bytes"
+  diff -u --label "$3" --label "$4" <(od -A x -t x1z -v -- "$1") <(od -A x -t x1z -v -- "$2") | head -n 60
+}
+
 # Files the program must have left in drive C:. DOS names ignore case, so a
 # file the program spelt differently still counts as the same file.
 if [ -d "$case_dir/expect" ]; then
@@ -143,7 +154,11 @@ if [ -d "$case_dir/expect" ]; then
       fail "file $rel was not written"
     elif ! cmp -s -- "$want" "$got"; then
       fail "file $rel differs: $(cmp -- "$want" "$got" 2>&1 | head -n 1)"
-      diff -u --label "expect/$rel" --label "actual/$rel" -- "$want" "$got" | head -n 60
+      if is_text "$want" && is_text "$got"; then
+        diff -u --label "expect/$rel" --label "actual/$rel" -- "$want" "$got" | head -n 60
+      else
+        hex_diff "$want" "$got" "expect/$rel" "actual/$rel"
+      fi
     fi
   done < <(find "$case_dir/expect" -type f -print0 | sort -z)
 fi

@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "entry/field_editor.h"
+#include "entry/order_set.h"
 #include "entry/formula.h"
 #include "form/form_state.h"
 #include "index/index_file.h"
@@ -57,78 +58,25 @@ struct Ndx {
   }
 };
 
-struct Rec {
-  std::vector<std::string> values;
-  int status = 0;
-};
+using Rec = test::OrderRecord;
 
-// A file set CUST on drive C: with the record file held open, as the main
-// loop holds it around Add. The default form: NAME (A 10), QTY (N 4),
-// PRICE (N 6), TOTAL (C 8, "[2]*[3]%2"), NOTE (A 6) on page 1; records of
-// 36 bytes. The index is on NAME, key length 10, 20 entries a block.
-class AddRecordTest : public test::FaultDriveTest {
+// The order set with QTY of 4 digits (records of 36 bytes), in menu state
+// Add. The index is on NAME, key length 10, 20 entries a block.
+class AddRecordTest : public test::OrderSetTest {
  protected:
+  AddRecordTest() : OrderSetTest(4, 8000) {}
+
   void SetUp() override {
-    test::reset_program_state();
+    OrderSetTest::SetUp();
     program().menu_state = MENU_ADD;
-    main_menu() = MainMenu{};
-    screen_marks() = ScreenMarks{};
-    main_loop_state() = MainLoopState{};
-    formula_state() = FormulaState{};
-    entry_state() = EntryState{};
-    form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
-                   {"QTY", 'N', 4, 0, 4, 6, 4},
-                   {"PRICE", 'N', 5, 0, 5, 6, 6},
-                   {"TOTAL", 'C', 6, 0, 6, 6, 8, 1, false, "[2]*[3]%2"},
-                   {"NOTE", 'A', 7, 0, 7, 6, 6}};
-    give_buffers();
   }
-
-  // Every work buffer, sized as the default settings size them.
-  static void give_buffers() {
-    test::size_work_buffers(4000, 8000);
-    work_buffers().table = WorkBuffer{};
-    work_buffers().report_form_buffer = WorkBuffer{};
-  }
-
-  void TearDown() override {
-    faults->set_plan({});
-    close_record_file();
-    formula_state() = FormulaState{};
-    entry_state() = EntryState{};
-  }
-
-  std::string record_bytes(const Rec& r) const { return test::fixture_record(form, r.values, r.status); }
-
-  std::string fil_bytes(const std::vector<Rec>& records, int first_deleted = 0) const {
-    test::FixtureRecordFile fil;
-    fil.first_deleted = first_deleted;
-    for (const Rec& r : records) fil.records.push_back(record_bytes(r));
-    return test::fixture_fil_bytes(form, fil);
-  }
-
-  // Writes and loads the set; `index` empty: no index file.
-  bool load(const std::vector<Rec>& records, int first_deleted = 0, const std::string& index = "") {
-    test::FixtureFileSet set;
-    set.form = form;
-    set.fil = fil_bytes(records, first_deleted);
-    if (!index.empty()) set.ndx = index;
-    // A file whose deleted records are not reused says so at load.
-    use_script(first_deleted == DELETED_NOT_FILLED ? " " : "");
-    return test::load_fixture_set_open(dir(), set, *faults);
-  }
-
-  std::string fil() const { return tmp.read_file("c/CUST.fil"); }
-  std::string ndx() const { return tmp.read_file("c/CUST.ndx"); }
 
   // What the main loop does after the command: record file closed, the
   // index directory and header written, the set loaded again.
   static void finish_command() { run_bookkeeping(); }
 
-  void keys(const std::string& script) { backend = &use_script(script); }
-  std::string snap_row(size_t i, int row) const { return test::snapshot_line(backend, i, row); }
   bool some_snap_shows(int row, const std::string& text) const {
-    for (size_t i = 0; backend != nullptr && i < backend->snapshots().size(); ++i)
+    for (size_t i = 0; i < snapshot_count(); ++i)
       if (snap_row(i, row).find(text) != std::string::npos) return true;
     return false;
   }
@@ -138,9 +86,6 @@ class AddRecordTest : public test::FaultDriveTest {
     plan.write = n;
     faults->set_plan(plan);
   }
-
-  test::FixtureForm form;
-  HeadlessBackend* backend = nullptr;
 };
 
 const Ndx EMPTY_NAME_INDEX{};

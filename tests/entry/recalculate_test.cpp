@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "entry/formula.h"
+#include "entry/order_set.h"
 #include "form/form_state.h"
 #include "platform/fault_host.h"
 #include "platform/host.h"
@@ -36,77 +37,22 @@ namespace {
 
 constexpr int DELETED = 0x8000;  // status word of a deleted record at the end of the chain
 
-struct Rec {
-  std::vector<std::string> values;  // NAME, QTY, PRICE, TOTAL, NOTE
-  int status = 0;
-};
+using Rec = test::OrderRecord;
 
 using test::trimmed;
 
-// A file set CUST on drive C: with the record file held open, as the main
-// loop holds it around View/Edit. The form: NAME (A 10), QTY (N 5),
-// PRICE (N 6), TOTAL (C 8, "[2]*[3]%2"), NOTE (A 6); records are 38 bytes
-// (37 of fields, one pad byte).
-class RecalcTest : public test::FaultDriveTest {
+// The order set with QTY of 5 digits: records are 38 bytes (37 of fields,
+// one pad byte, written as a blank that no command may touch).
+class RecalcTest : public test::OrderSetTest {
  protected:
-  void SetUp() override {
-    test::reset_program_state();
-    main_menu() = MainMenu{};
-    screen_marks() = ScreenMarks{};
-    main_loop_state() = MainLoopState{};
-    formula_state() = FormulaState{};
-    form.fields = {{"NAME", 'A', 3, 0, 3, 6, 10},
-                   {"QTY", 'N', 4, 0, 4, 6, 5},
-                   {"PRICE", 'N', 5, 0, 5, 6, 6},
-                   {"TOTAL", 'C', 6, 0, 6, 6, 8, 1, false, "[2]*[3]%2"},
-                   {"NOTE", 'A', 7, 0, 7, 6, 6}};
-    give_buffers();
-  }
-
-  // Every work buffer, sized as the default settings size them.
-  static void give_buffers() {
-    test::size_work_buffers(4000, 4000);
-    work_buffers().table = WorkBuffer{};
-    work_buffers().report_form_buffer = WorkBuffer{};
-  }
-
-  void TearDown() override {
-    faults->set_plan({});
-    close_record_file();
-    formula_state() = FormulaState{};
-  }
-
-  std::string record_bytes(const Rec& r) const {
-    std::string bytes = test::fixture_record(form, r.values, r.status);
-    // A blank in the pad byte after the last field: no command may touch it.
-    if (bytes.size() > 37) bytes[37] = ' ';
-    return bytes;
-  }
-
-  std::string fil_bytes(const std::vector<Rec>& records) const {
-    test::FixtureRecordFile fil;
-    for (const Rec& r : records) fil.records.push_back(record_bytes(r));
-    return test::fixture_fil_bytes(form, fil);
-  }
+  RecalcTest() : OrderSetTest(5, 4000) { pad_byte = ' '; }
 
   bool load(const std::vector<Rec>& records) {
-    test::FixtureFileSet set;
-    set.form = form;
-    set.fil = fil_bytes(records);
-    use_script("");
-    return test::load_fixture_set_open(dir(), set, *faults) && active_file().record_size == 38;
+    return OrderSetTest::load(records) && active_file().record_size == 38;
   }
 
-  std::string fil() const { return tmp.read_file("c/CUST.fil"); }
-
-  void keys(const std::string& script) { backend = &use_script(script); }
-  std::string snap_row(size_t i, int row) const { return test::snapshot_line(backend, i, row); }
   std::string prompt_in(size_t i) const { return snap_row(i, PROMPT_ROW); }
   std::string message_in(size_t i) const { return snap_row(i, MESSAGE_ROW); }
-  size_t snapshot_count() const { return backend == nullptr ? 0 : backend->snapshots().size(); }
-
-  test::FixtureForm form;
-  HeadlessBackend* backend = nullptr;
 };
 
 // ---------------------------------------------------------------------------

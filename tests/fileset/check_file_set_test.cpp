@@ -15,6 +15,7 @@
 #include "support/drive_session.h"
 #include "support/fileset_fixture.h"
 #include "support/ndx_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     s.fil = test::fixture_fil_bytes(s.form, fil);
                     s.ndx.reset();
                   }}),
-    [](const ::testing::TestParamInfo<SoundCase>& param_info) { return std::string(param_info.param.name); });
+    test::named_by<&SoundCase::name>);
 
 // The sound set's records in a file of another record size, without index.
 void refile(SetBytes& set, int record_size) {
@@ -214,8 +215,6 @@ struct DamageCase {
   std::function<void(SetBytes&)> damage;
   std::vector<std::string> problems;
 };
-
-std::string case_name(const ::testing::TestParamInfo<DamageCase>& param_info) { return param_info.param.name; }
 
 class DamagedSets : public CheckFileSetTest, public ::testing::WithParamInterface<DamageCase> {};
 
@@ -280,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Jones", 2}, {"Smith", 1}}});
                    },
                    {"CUST.fil: 2 deleted records are not in the deleted chain (the first is record 3)"}}),
-    case_name);
+    test::named_by<&DamageCase::name>);
 
 INSTANTIATE_TEST_SUITE_P(
     ScreenForm, DamagedSets,
@@ -355,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"text_without_an_end",
                    [](SetBytes& s) { s.scn.replace(30 * 5 + 17 + 60 * 2, 60, std::string(60, 'x')); },
                    {"CUST.scn: text of entry 2 has no end within its slot"}}),
-    case_name);
+    test::named_by<&DamageCase::name>);
 
 INSTANTIATE_TEST_SUITE_P(
     Overlay, DamagedSets,
@@ -368,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    s.overlays[3][2 * 42 + 40] = 'y';
                                  },
                                  {"CUST.ov3: row 2 does not end after column 39"}}),
-    case_name);
+    test::named_by<&DamageCase::name>);
 
 INSTANTIATE_TEST_SUITE_P(
     Index, DamagedSets,
@@ -452,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                                               {{{number_key(7), 2}, {number_key(42), 1}, {number_key(19), 3}}});
                    },
                    {"CUST.ndx: block 1 entry 2: the key of record 3 is out of order"}}),
-    case_name);
+    test::named_by<&DamageCase::name>);
 
 TEST_F(CheckFileSetTest, AMissingFormIsAProblemNotAnUnreadableSet) {
   SetBytes set = sound_set();

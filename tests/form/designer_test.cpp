@@ -16,6 +16,7 @@
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
 #include "support/form_session.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -24,9 +25,7 @@ namespace {
 using test::FixtureField;
 using test::FixtureForm;
 
-std::string pad(const std::string& text, size_t width = 40) {
-  return text.size() >= width ? text.substr(0, width) : text + std::string(width - text.size(), ' ');
-}
+using test::pad;
 
 // One field as "NAME p1 n3,0 d3,10 l5" (a hidden field's name starts with "~").
 std::string describe(int i) {

@@ -16,6 +16,7 @@
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
 #include "support/form_session.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
@@ -36,7 +37,7 @@ std::string attr_row(int row, int column = 0, int length = 40) {
   return out;
 }
 
-std::string pad(const std::string& text, size_t width = 40) { return text + std::string(width - text.size(), ' '); }
+using test::pad;
 
 class FormDrawTest : public ::testing::Test {
  protected:

@@ -30,13 +30,15 @@
 namespace ldg {
 namespace {
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 // A little-endian word of a stored form, read independently of the program.
 int word_at(const std::string& bytes, size_t at) { return test::le16s_at(bytes, at); }
 // Offsets in a .scn of field i's values.
 size_t entry_at(int i) { return 16 + 30 * static_cast<size_t>(i); }
-constexpr size_t NAME_COL = 18, NAME_ROW = 20, DATA_COL = 22, DATA_ROW = 24, LENGTH = 26, OFFSET = 28;
+// The name's column is part of the layout though no case reads it.
+[[maybe_unused]] constexpr size_t NAME_COL = 18;
+constexpr size_t NAME_ROW = 20, DATA_COL = 22, DATA_ROW = 24, LENGTH = 26, OFFSET = 28;
 
 // Keys of the page editor: field 1's data area one row down (F9, Move,
 // Down, D), then Done.

@@ -17,13 +17,15 @@
 #include "platform/posix_host.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "support/param_names.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
 
 namespace ldg {
 namespace {
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{std::string("AB\0", 3), "ABC", 8, -'C'},
         // Non-letters compare as they are.
         CompareCase{"F_1", "F-1", 3, '_' - '-'}),
-    [](const ::testing::TestParamInfo<CompareCase>& test_case) { return "case" + std::to_string(test_case.index); });
+    test::numbered_with<&CompareCase::a>);
 
 // ---------------------------------------------------------------------------
 // The dialogs run against drives B:, C: and D: of a fresh temporary
@@ -166,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"invalid_drive", "a:\\<Enter><Enter>", true, "C:", "C:\\DATA", 0},
         PathCase{"not_found", "\\nope<Enter>d:<Enter>", true, "D:", "D:\\", 1},
         PathCase{"not_found_on_drive", "c:\\nope<Enter>b:\\sub<Enter>", true, "B:", "B:\\SUB", 1}),
-    [](const ::testing::TestParamInfo<PathCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&PathCase::label>);
 
 TEST_F(DialogTest, PathDialogShowsCurrentPathAndAsksAgainAfterErrors) {
   program().valid_drives = "CD";
@@ -467,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"longfieldnamex", 6}, FieldCase{"LONGFIELDNAMEY", 6},
                       FieldCase{"ghost", FIELD_TEXT_NONE}, FieldCase{"", FIELD_TEXT_NONE},
                       FieldCase{" price", FIELD_TEXT_NONE}),
-    [](const ::testing::TestParamInfo<FieldCase>& test_case) { return "case" + std::to_string(test_case.index); });
+    test::numbered_with<&FieldCase::text>);
 
 TEST_F(FieldNumbers, NoFormMeansNoNames) {
   work_buffers().form_block.bytes.clear();
@@ -502,9 +504,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ConfirmForm,
                          ::testing::Values(ConfirmCase{"y", true, 1}, ConfirmCase{"Y", true, 1},
                                            ConfirmCase{"<Enter>", true, 1}, ConfirmCase{"n", false, 1},
                                            ConfirmCase{"<Esc>", false, 1}, ConfirmCase{"x<F1>n", false, 3}),
-                         [](const ::testing::TestParamInfo<ConfirmCase>& test_case) {
-                           return "case" + std::to_string(test_case.index);
-                         });
+                         test::numbered_with<&ConfirmCase::keys>);
 
 TEST(ConfirmFormText, ShowsTheStoredNameOnTheMessageLine) {
   fresh_console();

@@ -12,6 +12,7 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "shell/settings.h"
+#include "support/param_names.h"
 #include "support/screen_lines.h"
 #include "support/script.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 std::string snap_row(const std::string& snapshot, int row) { return test::snapshot_row(snapshot, row); }
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 class NameEntryTest : public ::testing::Test {
  protected:
@@ -60,7 +61,7 @@ struct PickCase {
   int chosen;
   int beeps;
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const PickCase& c, std::ostream* os) { *os << c.keys; }
 
 
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PickCase{"<Up>", 0, 0}, PickCase{"<Down><Down><Up>", 3, 0},
                       // Letters are not arrows, even where the codes agree.
                       PickCase{"HPKM", 0, 4}, PickCase{"<F1><Home>x", 0, 3}),
-    [](const ::testing::TestParamInfo<PickCase>& test_case) { return "case" + std::to_string(test_case.index); });
+    test::numbered_with<&PickCase::keys>);
 
 TEST_F(NameEntryTest, ChoiceIsHighlightedWhereTheListingShowsIt) {
   list(seven());
@@ -160,7 +161,7 @@ struct TypedCase {
   bool cancelled;
   int beeps;
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.keys; }
 
 
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"my-file<Enter> ok<Enter>", "OK", 2, false, 1},
                       TypedCase{"a.b<Enter><Enter><Esc>", "", 0, true, 1},
                       TypedCase{"<Tab> x<Enter>", "X", 1, false, 1}),
-    [](const ::testing::TestParamInfo<TypedCase>& test_case) { return "case" + std::to_string(test_case.index); });
+    test::numbered_with<&TypedCase::keys>);
 
 TEST_F(NameEntryTest, BadNameMessageStandsAfterTheField) {
   HeadlessBackend& backend = use_script("my-file<Enter><snap> <Esc>");

@@ -27,7 +27,7 @@
 namespace ldg {
 namespace {
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 // Row `row` (0..15) of snapshot `index` as UTF-8 text; only ASCII rows are
 // compared this way.

@@ -16,12 +16,13 @@
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
 #include "support/form_session.h"
+#include "support/screen_lines.h"
 #include "support/script.h"
 
 namespace ldg {
 namespace {
 
-std::string pad(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
+using test::pad;
 
 class OverlayTest : public ::testing::Test {
  protected:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fileset/new_file_set.h"
-#include "index/build_fixture.h"
+#include "index/index_bed.h"
 #include "index/index_build.h"
 #include "index/index_file.h"
 #include "shell/commands.h"
@@ -20,14 +20,7 @@ using test::empty_ndx;
 using test::read_ndx;
 
 // Row `row` of a snapshot, trailing blanks dropped.
-std::string snap_row(const std::string& snapshot, int row) {
-  size_t at = snapshot.find('\n') + 1;
-  for (int r = 0; r < row; ++r) at = snapshot.find('\n', at) + 1;
-  std::string line = snapshot.substr(at, snapshot.find('\n', at) - at);
-  // Cells are UTF-8 glyphs; the rows checked here hold plain ASCII.
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
+std::string snap_row(const std::string& snapshot, int row) { return test::trimmed(test::snapshot_row(snapshot, row)); }
 
 class CreateIndexTest : public BuildTest {
  protected:
@@ -40,7 +33,7 @@ class CreateIndexTest : public BuildTest {
     for (int i = 1; i <= 5; ++i) {
       records.push_back(record(std::string(1, static_cast<char>('f' - i)) + "name", std::to_string(6 - i)));
     }
-    write_and_load(records, empty_ndx(test::BUILD_NAME_FIELD, 4, 20, '*'));
+    write_and_load(records, empty_ndx(test::NAME_FIELD, 4, 20, '*'));
   }
 
   // Runs the dialog with these keys; the snapshots taken at <snap>.
@@ -74,7 +67,7 @@ TEST_F(CreateIndexTest, NewIndexFromTheMenuIsWrittenAndBuilt) {
   EXPECT_EQ(active_file().index_name, "ALT");
   EXPECT_EQ(active_file().index_file_name, "C:ALT.ndx");
   EXPECT_TRUE(active_file().reload);
-  const NdxFile f = read_ndx(ndx_bytes("ALT"));
+  const NdxFile f = read_ndx(index_file("ALT"));
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.owner, std::string("CUST\0\0\0\0", 8));
   EXPECT_EQ(f.field, 1);
@@ -86,7 +79,7 @@ TEST_F(CreateIndexTest, NewIndexFromTheMenuIsWrittenAndBuilt) {
   EXPECT_EQ(f.in_order.front().record, 5);
   EXPECT_EQ(f.in_order.back().key, "ename");
   // The set's own index is untouched; the criteria list is cleared.
-  EXPECT_TRUE(read_ndx(ndx_bytes()).current_mark_is_star());
+  EXPECT_TRUE(read_ndx(index_file()).current_mark_is_star());
   for (const uint8_t b : work_buffers().search_criteria.bytes) ASSERT_EQ(b, 0);
 }
 
@@ -94,11 +87,11 @@ TEST_F(CreateIndexTest, SameNameWithoutModificationsRebuildsTheIndexAsItIs) {
   // Enter picks CUST from the listing; N (and Enter, the default) rebuild.
   for (const char* answer : {"N", "<Enter>"}) {
     SCOPED_TRACE(answer);
-    test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::BUILD_NAME_FIELD, 4, 20, '*'));
+    test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::NAME_FIELD, 4, 20, '*'));
     ASSERT_TRUE(open_index());
     ASSERT_TRUE(run(std::string("<Enter><snap>") + answer));
     EXPECT_EQ(snap(0, 15), "Any modifications (Y/N) <N>");
-    const NdxFile f = read_ndx(ndx_bytes());
+    const NdxFile f = read_ndx(index_file());
     ASSERT_TRUE(f.ok);
     EXPECT_FALSE(f.current_mark_is_star());
     EXPECT_EQ(f.key_length, 4);
@@ -111,18 +104,18 @@ TEST_F(CreateIndexTest, SameNameWithoutModificationsRebuildsTheIndexAsItIs) {
 TEST_F(CreateIndexTest, EmptyNameTakesTheCurrentIndexName) {
   ASSERT_TRUE(run("<Esc><Enter><snap>N"));
   EXPECT_EQ(snap(0, 1), "Enter name:[CUST    ]");
-  EXPECT_EQ(read_ndx(ndx_bytes()).key_count, 5);
+  EXPECT_EQ(read_ndx(index_file()).key_count, 5);
 }
 
 TEST_F(CreateIndexTest, EscAtAnyModificationsStopsWithSuccessAndBuildsNothing) {
-  const std::string before = ndx_bytes();
+  const std::string before = index_file();
   EXPECT_TRUE(run("<Enter><Esc>"));
-  EXPECT_EQ(ndx_bytes(), before);
+  EXPECT_EQ(index_file(), before);
 }
 
 TEST_F(CreateIndexTest, YesToModificationsAsksForTheNewIndex) {
   ASSERT_TRUE(run("<Enter>Y<Enter>2<Enter> Y"));
-  const NdxFile f = read_ndx(ndx_bytes());
+  const NdxFile f = read_ndx(index_file());
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.field, 2);
   EXPECT_EQ(f.key_length, 8);
@@ -152,17 +145,17 @@ TEST_F(CreateIndexTest, MaxRecordsOutsideTheLimitsIsAskedAgain) {
   EXPECT_EQ(snap(0, 1), "Max records (48-32766) <198>:");
   EXPECT_EQ(snap(1, 15), "");
   EXPECT_EQ(beeps, 3);
-  EXPECT_EQ(read_ndx(ndx_bytes("ALT")).entries_per_block, 12);
+  EXPECT_EQ(read_ndx(index_file("ALT")).entries_per_block, 12);
 }
 
 TEST_F(CreateIndexTest, LowerLimitIsTheRecordCount) {
   std::vector<std::string> records(150, record("x"));
-  write_and_load(records, empty_ndx(test::BUILD_NAME_FIELD, 4, 20, '*'));
+  write_and_load(records, empty_ndx(test::NAME_FIELD, 4, 20, '*'));
   ASSERT_TRUE(run("<Esc>ALT<Enter><snap>149<Enter>150<Enter>NAME<Enter>3<Enter> <snap>Y"));
   EXPECT_EQ(snap(0, 1), "Max records (150-32766) <198>:");
   EXPECT_EQ(snap(1, 1), "Chars=3  Max. records=150");
-  EXPECT_EQ(read_ndx(ndx_bytes("ALT")).entries_per_block, 18);
-  EXPECT_EQ(read_ndx(ndx_bytes("ALT")).key_count, 150);
+  EXPECT_EQ(read_ndx(index_file("ALT")).entries_per_block, 18);
+  EXPECT_EQ(read_ndx(index_file("ALT")).key_count, 150);
 }
 
 TEST_F(CreateIndexTest, UnsuitableFieldsAreRefusedUntilOneFits) {
@@ -185,14 +178,14 @@ TEST_F(CreateIndexTest, UnsuitableFieldsAreRefusedUntilOneFits) {
     ASSERT_TRUE(open_index());
     ASSERT_TRUE(run(std::string("<Esc>ALT<Enter><Enter>") + c.typed + "<Enter><snap> name<Enter>2<Enter> Y"));
     EXPECT_EQ(snap(0, 15), c.message);
-    EXPECT_EQ(read_ndx(ndx_bytes("ALT")).key_length, 2);
+    EXPECT_EQ(read_ndx(index_file("ALT")).key_length, 2);
   }
 }
 
 TEST_F(CreateIndexTest, NumericFieldGetsEightBytesWithoutAQuestion) {
   ASSERT_TRUE(run("<Esc>NUM<Enter><Enter>AMOUNT<Enter><snap> Y"));
   EXPECT_EQ(snap(0, 1), "Index: Name=NUM  Field=2");
-  const NdxFile f = read_ndx(ndx_bytes("NUM"));
+  const NdxFile f = read_ndx(index_file("NUM"));
   EXPECT_EQ(f.key_length, 8);
   EXPECT_EQ(f.key_count, 5);
 }
@@ -201,33 +194,33 @@ TEST_F(CreateIndexTest, NumericFieldNeedsRoomForEightByteKeys) {
   // 1000 records give 46 entries a block; 600 bytes of index RAM allow keys
   // of (600 - 82) div 138 - 2 = 1 byte.
   size_buffers(4000, 600);
-  write_and_load({record("a", "1")}, empty_ndx(test::BUILD_NAME_FIELD, 1, 10, '*'));
+  write_and_load({record("a", "1")}, empty_ndx(test::NAME_FIELD, 1, 10, '*'));
   ASSERT_TRUE(run("<Esc>NUM<Enter>1000<Enter>AMOUNT<Enter><snap> NAME<Enter><snap>1<Enter> Y"));
   EXPECT_EQ(snap(0, 15), "Index space too small to index N field:");
   EXPECT_EQ(snap(1, 1), "Enter # chars for index (1-1):");
   // 46 entries of 3 bytes: index RAM holds (600 - 22) div 138 = 4 blocks,
   // enough for directory, window and scratch.
-  EXPECT_EQ(read_ndx(ndx_bytes("NUM")).key_count, 1);
+  EXPECT_EQ(read_ndx(index_file("NUM")).key_count, 1);
 }
 
 TEST_F(CreateIndexTest, KeyLengthOutsideOneToTheFieldSizeIsAskedAgain) {
   ASSERT_TRUE(run("<Esc>ALT<Enter><Enter>NAME<Enter>0<Enter><snap> 13<Enter> <Enter> 12<Enter> Y"));
   EXPECT_EQ(snap(0, 15), "Not a valid size:");
-  EXPECT_EQ(read_ndx(ndx_bytes("ALT")).key_length, 12);
+  EXPECT_EQ(read_ndx(index_file("ALT")).key_length, 12);
 }
 
 TEST_F(CreateIndexTest, EnterAtTheFinalQuestionOnlyBeepsAndNGoesBackToMaxRecords) {
   ASSERT_TRUE(run("<Esc>ALT<Enter>100<Enter>NAME<Enter>3<Enter> <Enter><Enter>N<snap><Enter>NAME<Enter>4<Enter> Y"));
   EXPECT_EQ(beeps, 2);
   EXPECT_EQ(snap(0, 1), "Max records (48-32766) <100>:");
-  const NdxFile f = read_ndx(ndx_bytes("ALT"));
+  const NdxFile f = read_ndx(index_file("ALT"));
   EXPECT_EQ(f.key_length, 4);
   EXPECT_EQ(f.entries_per_block, 16);  // 100 records: 16 x 8 - 2 = 126
 }
 
 TEST_F(CreateIndexTest, TargetOnlyPreparesTheHeader) {
   active_file().reload = false;
-  const std::string before = ndx_bytes();
+  const std::string before = index_file();
   ASSERT_TRUE(run("<snap>1000<Enter>NAME<Enter>7<Enter> Y", "NEWFILE"));
   EXPECT_EQ(snap(0, 1), "Max records (48-32766) <198>:");
   const IndexHeader header = index_header();
@@ -237,7 +230,7 @@ TEST_F(CreateIndexTest, TargetOnlyPreparesTheHeader) {
   EXPECT_EQ(header.entries_per_block, 46);
   EXPECT_EQ(header.block_count, 1);
   EXPECT_EQ(header.key_count, 0);
-  EXPECT_EQ(ndx_bytes(), before);
+  EXPECT_EQ(index_file(), before);
   EXPECT_FALSE(tmp.exists("c/NEWFILE.ndx"));
   EXPECT_FALSE(active_file().reload);
   EXPECT_EQ(active_file().index_name, "CUST");
@@ -255,7 +248,7 @@ TEST_F(CreateIndexTest, IndexRamWithoutRoomForAnyTextKey) {
   // RAM: (600 - 82) div 768 - 2 is below 1, so the dialog ends instead of
   // asking a question that has no valid answer.
   size_buffers(4000, 600);
-  write_and_load({record("a", "1")}, empty_ndx(test::BUILD_NAME_FIELD, 1, 10, '*'));
+  write_and_load({record("a", "1")}, empty_ndx(test::NAME_FIELD, 1, 10, '*'));
   EXPECT_FALSE(run("<Esc>ALT<Enter>32766<Enter>NAME<Enter> "));
   EXPECT_EQ(message_line(), "ERROR [Max index RAM too small:1-56]:");
   EXPECT_FALSE(tmp.exists("c/ALT.ndx"));

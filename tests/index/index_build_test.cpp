@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/index_state.h"
-#include "index/build_fixture.h"
+#include "index/index_bed.h"
 #include "index/index_file.h"
 #include "store/record_access.h"
 
@@ -70,9 +70,9 @@ class ExtractTest : public BuildTest {};
 TEST_F(ExtractTest, TakesLiveRecordsOnlySortedAndAdvancesPastTheLastRead) {
   write_and_load({record("pear"), record("apple", "", 0x8000), record("Fig"), record(""), record("banana"),
                   record("cherry")},
-                 empty_ndx(test::BUILD_NAME_FIELD, 4, 10));
+                 empty_ndx(test::NAME_FIELD, 4, 10));
   unsigned first = 1;
-  ASSERT_EQ(extract_index_keys(first, 3, test::BUILD_NAME_FIELD), 3u);
+  ASSERT_EQ(extract_index_keys(first, 3, test::NAME_FIELD), 3u);
   // Records 1, 3 and 4 (2 is deleted): "pear", "Fig", and the empty name
   // with its leading blank.
   EXPECT_EQ(first, 5u);
@@ -86,7 +86,7 @@ TEST_F(ExtractTest, TakesLiveRecordsOnlySortedAndAdvancesPastTheLastRead) {
   EXPECT_EQ(entry(1), std::string("Fig\0#3", 6));
   EXPECT_EQ(entry(2), "pear#1");
 
-  ASSERT_EQ(extract_index_keys(first, 10, test::BUILD_NAME_FIELD), 2u);
+  ASSERT_EQ(extract_index_keys(first, 10, test::NAME_FIELD), 2u);
   EXPECT_EQ(first, 7u);
   EXPECT_EQ(entry(0), "bana#5");
   EXPECT_EQ(entry(1), "cher#6");
@@ -95,9 +95,9 @@ TEST_F(ExtractTest, TakesLiveRecordsOnlySortedAndAdvancesPastTheLastRead) {
 
 TEST_F(ExtractTest, NumericKeysAreDoublesInNumericOrder) {
   write_and_load({record("a", "10"), record("b", "-2.5"), record("c", ""), record("d", "1,000"), record("e", "9")},
-                 empty_ndx(test::BUILD_AMOUNT_FIELD, 8, 10));
+                 empty_ndx(test::AMOUNT_FIELD, 8, 10));
   unsigned first = 1;
-  ASSERT_EQ(extract_index_keys(first, 100, test::BUILD_AMOUNT_FIELD), 5u);
+  ASSERT_EQ(extract_index_keys(first, 100, test::AMOUNT_FIELD), 5u);
   const uint8_t* area = work_buffers().index_ram.data() + 18 + index_state().block_size;
   std::vector<std::pair<double, int>> got;
   for (int i = 0; i < 5; ++i) {
@@ -110,12 +110,12 @@ TEST_F(ExtractTest, NumericKeysAreDoublesInNumericOrder) {
 }
 
 TEST_F(ExtractTest, AFailedReadGivesNothing) {
-  write_and_load({record("a"), record("b"), record("c")}, empty_ndx(test::BUILD_NAME_FIELD, 4, 10));
+  write_and_load({record("a"), record("b"), record("c")}, empty_ndx(test::NAME_FIELD, 4, 10));
   FaultPlan plan;
   plan.read = 1;
   faults->set_plan(plan);
   unsigned first = 1;
-  EXPECT_EQ(extract_index_keys(first, 100, test::BUILD_NAME_FIELD), 0u);
+  EXPECT_EQ(extract_index_keys(first, 100, test::NAME_FIELD), 0u);
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +163,7 @@ class IndexBuildTest : public BuildTest {
   // Builds the loaded index and returns the file as read back.
   NdxFile build(bool expect_ok = true) {
     EXPECT_EQ(build_index(), expect_ok);
-    return read_ndx(ndx_bytes());
+    return read_ndx(index_file());
   }
 
   // Checks that the index holds exactly the live entries, in order, with a
@@ -228,7 +228,7 @@ class IndexBuildTest : public BuildTest {
 
 TEST_F(IndexBuildTest, InRamBuildWritesSortedBlocksAndACurrentHeader) {
   write_and_load({record("pear"), record("apple", "", 0x8000), record("fig"), record("Apple"), record("")},
-                 empty_ndx(test::BUILD_NAME_FIELD, 5, 10, '*'));
+                 empty_ndx(test::NAME_FIELD, 5, 10, '*'));
   const NdxFile f = build();
   expect_holds(f,
                {{std::string("pear\0", 5), 1},
@@ -248,7 +248,7 @@ TEST_F(IndexBuildTest, InRamBuildWritesSortedBlocksAndACurrentHeader) {
 TEST_F(IndexBuildTest, EightCharacterNameIsTheCurrentMark) {
   // The mark is the name's eighth character, upper-cased; the owner check
   // itself reads only the first seven.
-  write_and_load({record("b"), record("a")}, empty_ndx(test::BUILD_NAME_FIELD, 3, 10, '*'));
+  write_and_load({record("b"), record("a")}, empty_ndx(test::NAME_FIELD, 3, 10, '*'));
   active_file().base_name = "CUSTOMEr";
   const NdxFile f = build();
   EXPECT_EQ(f.owner[7], 'R');
@@ -269,7 +269,7 @@ TEST_F(IndexBuildTest, ExactlyFullBlocksEndInAnEmptyBlockRepeatingTheHighestKey)
       live.push_back({name, i});
     }
     size_buffers(4000, ram);
-    write_and_load(records, empty_ndx(test::BUILD_NAME_FIELD, 3, 10, '*'));
+    write_and_load(records, empty_ndx(test::NAME_FIELD, 3, 10, '*'));
     const NdxFile f = build();
     expect_holds(f, live, false);
     ASSERT_EQ(f.block_count, 3);
@@ -286,7 +286,7 @@ TEST_F(IndexBuildTest, MergeBuildEqualsInRamBuildOnRandomFiles) {
   for (int round = 0; round < 40; ++round) {
     const bool numeric = round % 3 == 0;
     const int key_length = numeric ? 8 : 1 + round % 12;
-    const int field = numeric ? test::BUILD_AMOUNT_FIELD : test::BUILD_NAME_FIELD;
+    const int field = numeric ? test::AMOUNT_FIELD : test::NAME_FIELD;
     const int epb = 36 + 2 * (round % 4);  // holds at least 646 records
     const int count = static_cast<int>(rng() % 600);
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(count) + " records, key " +
@@ -337,7 +337,7 @@ TEST_F(IndexBuildTest, MergeBuildSkipsStretchesOfDeletedRecords) {
     if (!deleted) live.push_back({name.substr(0, 3), i});
   }
   size_buffers(4000, 22 + 3 * 50);
-  write_and_load(records, empty_ndx(test::BUILD_NAME_FIELD, 3, 10, '*'));
+  write_and_load(records, empty_ndx(test::NAME_FIELD, 3, 10, '*'));
   expect_holds(build(), live, false);
   EXPECT_TRUE(run_files_left().empty());
 }
@@ -348,7 +348,7 @@ TEST_F(IndexBuildTest, FileWithoutLiveRecordsKeepsAnEmptyCurrentIndex) {
     std::vector<std::string> records;
     for (int i = 0; i < 25; ++i) records.push_back(record("gone", "", 0x8000));
     size_buffers(4000, ram);
-    write_and_load(records, empty_ndx(test::BUILD_NAME_FIELD, 3, 10, '*'));
+    write_and_load(records, empty_ndx(test::NAME_FIELD, 3, 10, '*'));
     use_script(" ");
     const NdxFile f = build(false);
     EXPECT_EQ(message_line(), "ERROR [Bad index creation:1-63]:");
@@ -365,7 +365,7 @@ TEST_F(IndexBuildTest, FileWithoutLiveRecordsKeepsAnEmptyCurrentIndex) {
 TEST_F(IndexBuildTest, RebuildMakesANotCurrentIndexCurrentAgain) {
   // An index that had missed records (marked "*") holds every live record
   // after the build.
-  std::string stale = empty_ndx(test::BUILD_NAME_FIELD, 4, 10, '*');
+  std::string stale = empty_ndx(test::NAME_FIELD, 4, 10, '*');
   write_and_load({record("delta"), record("alpha"), record("charlie")}, stale);
   ASSERT_TRUE(index_not_current());
   expect_holds(build(), {{"delt", 1}, {"alph", 2}, {"char", 3}}, false);
@@ -388,7 +388,7 @@ class BuildFaultTest : public IndexBuildTest {
   // Runs one build under the plan; true when it succeeded.
   bool build_under(const FaultPlan& plan, size_t index_ram) {
     size_buffers(4000, index_ram);
-    write_and_load(sample.records, empty_ndx(test::BUILD_NAME_FIELD, 5, 20, '*'));
+    write_and_load(sample.records, empty_ndx(test::NAME_FIELD, 5, 20, '*'));
     const std::string fil_before = fil_bytes();
     use_script(std::string(20, ' '));
     faults->set_plan(plan);
@@ -397,7 +397,7 @@ class BuildFaultTest : public IndexBuildTest {
     close_record_file();
     EXPECT_EQ(fil_bytes(), fil_before);
     EXPECT_TRUE(run_files_left().empty());
-    const std::string bytes = ndx_bytes();
+    const std::string bytes = index_file();
     if (ok) {
       expect_holds(read_ndx(bytes), sample.live, false);
     } else if (bytes.size() >= 8 && bytes[7] != '*') {
@@ -459,11 +459,11 @@ class BatchUpdateTest : public BuildTest {
   void SetUp() override {
     BuildTest::SetUp();
     write_and_load({record("delta"), record("bravo"), record("echo"), record("alpha"), record("charlie")},
-                   empty_ndx(test::BUILD_NAME_FIELD, 3, 10));
+                   empty_ndx(test::NAME_FIELD, 3, 10));
     // The records stand for ones added during this command, whose keys wait
     // in the batch. Loading the set marked the index without their keys not
     // current; within the command it is still the current, empty one.
-    test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::BUILD_NAME_FIELD, 3, 10));
+    test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::NAME_FIELD, 3, 10));
     ASSERT_TRUE(open_index());
   }
 };
@@ -472,7 +472,7 @@ TEST_F(BatchUpdateTest, InsertsEachRecordAndWritesDirectoryAndHeader) {
   EXPECT_TRUE(merge_added_records({2, 4, 5}));
   EXPECT_EQ(screen_text(1, 0, 23), "Batch updating index...");
   // On disk without any later bookkeeping.
-  const NdxFile f = read_ndx(ndx_bytes());
+  const NdxFile f = read_ndx(index_file());
   ASSERT_TRUE(f.ok);
   EXPECT_EQ(f.key_count, 3);
   ASSERT_EQ(f.in_order.size(), 3u);
@@ -485,20 +485,20 @@ TEST_F(BatchUpdateTest, InsertsEachRecordAndWritesDirectoryAndHeader) {
 }
 
 TEST_F(BatchUpdateTest, NotCurrentIndexIsLeftAlone) {
-  test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::BUILD_NAME_FIELD, 3, 10, '*'));
+  test::write_fixture_ndx(dir(), "CUST", empty_ndx(test::NAME_FIELD, 3, 10, '*'));
   ASSERT_TRUE(open_index());
-  const std::string before = ndx_bytes();
+  const std::string before = index_file();
   use_script(" ");
   EXPECT_FALSE(merge_added_records({1, 2}));
   EXPECT_EQ(message_line(), "Corrupt index - can't update:");
-  EXPECT_EQ(ndx_bytes(), before);
+  EXPECT_EQ(index_file(), before);
   EXPECT_EQ(index_header().key_count, 0);
 }
 
 TEST_F(BatchUpdateTest, ARecordThatCannotBeReadMarksTheIndexNotCurrent) {
   // Record 9 is past the record count: the index would lack it.
   EXPECT_FALSE(merge_added_records({1, 9, 3}));
-  const NdxFile f = read_ndx(ndx_bytes());
+  const NdxFile f = read_ndx(index_file());
   EXPECT_TRUE(f.current_mark_is_star());
   EXPECT_TRUE(index_not_current());
 }
@@ -516,7 +516,7 @@ class MergeRunsTest : public BuildTest {
  protected:
   void SetUp() override {
     BuildTest::SetUp();
-    write_and_load({record("x")}, empty_ndx(test::BUILD_NAME_FIELD, 2, 10));
+    write_and_load({record("x")}, empty_ndx(test::NAME_FIELD, 2, 10));
   }
   // A run of 4-byte entries: 2-byte keys and record numbers.
   void write_run(int run, const std::vector<std::pair<std::string, int>>& entries) const {
@@ -551,7 +551,7 @@ TEST_F(MergeRunsTest, TinyBuffersStillMergeEverything) {
   // Index RAM with a window of one 40-byte block and a file RAM just large
   // enough for its header slot and a few entries.
   size_buffers(200, 22 + 3 * 40);
-  write_and_load({record("x")}, empty_ndx(test::BUILD_NAME_FIELD, 2, 10));
+  write_and_load({record("x")}, empty_ndx(test::NAME_FIELD, 2, 10));
   std::vector<std::pair<std::string, int>> a, b;
   std::string expected;
   for (int i = 0; i < 26; ++i) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "form/form_state.h"
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 
 namespace ldg {
 namespace {

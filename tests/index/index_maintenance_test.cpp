@@ -10,7 +10,7 @@
 #include "index/index_file.h"
 #include "index/keys.h"
 #include "core/index_state.h"
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 #include "platform/fault_host.h"
 #include "store/record_access.h"
 #include "store/active_file.h"
@@ -448,13 +448,6 @@ TEST_F(MaintenanceTest, KeysTheIndexDoesNotHoldAreReported) {
 
 class DeleteRecordTest : public MaintenanceTest {
  protected:
-  void SetUp() override {
-    MaintenanceTest::SetUp();
-    form.fields = {{"NAME", 'A', 3, 0, 3, 10, test::NAME_SIZE},
-                   {"AMOUNT", 'N', 4, 0, 4, 10, test::AMOUNT_SIZE},
-                   {"TOTAL", 'C', 5, 0, 5, 10, 6}};
-    ASSERT_EQ(test::fixture_record_size(form), test::RECORD_SIZE);
-  }
 
   // A record file of three live records "AA", "BB", "CC" and a chain head.
   void write_records(int head, std::vector<int> status = {0, 0, 0}) {
@@ -488,8 +481,6 @@ class DeleteRecordTest : public MaintenanceTest {
     std::memcpy(rec.data(), f.data() + static_cast<size_t>(n) * test::RECORD_SIZE, 2);
     return delete_index_key(static_cast<uint16_t>(n), rec.data(), update);
   }
-
-  test::FixtureForm form;
 };
 
 TEST_F(DeleteRecordTest, DeletedRecordJoinsTheChainAndLeavesTheIndex) {

@@ -24,7 +24,7 @@
 
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 
 namespace ldg {
 namespace {

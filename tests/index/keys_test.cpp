@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "core/program.h"
 #include "index/index_file.h"
-#include "index/index_test_env.h"
+#include "index/index_bed.h"
 #include "index/keys.h"
 #include "shell/settings.h"
 #include "support/script.h"

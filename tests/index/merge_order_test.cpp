@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "index/build_fixture.h"
+#include "index/index_bed.h"
 #include "index/index_build.h"
 
 namespace ldg {
@@ -30,10 +30,10 @@ TEST_F(MergeOrderTest, OnePassMergeOrdersEqualKeysAsPairwiseMergesDo) {
     int key_length;
   };
   const Case cases[] = {
-      {300, test::BUILD_NAME_FIELD, 5},    // three runs
-      {500, test::BUILD_NAME_FIELD, 5},    // five
-      {646, test::BUILD_NAME_FIELD, 5},    // six, the last one short
-      {600, test::BUILD_AMOUNT_FIELD, 8},  // numeric keys
+      {300, test::NAME_FIELD, 5},    // three runs
+      {500, test::NAME_FIELD, 5},    // five
+      {646, test::NAME_FIELD, 5},    // six, the last one short
+      {600, test::AMOUNT_FIELD, 8},  // numeric keys
   };
   // Few distinct keys, in several cases, so that most keys meet their
   // equals from other runs.
@@ -58,7 +58,7 @@ TEST_F(MergeOrderTest, OnePassMergeOrdersEqualKeysAsPairwiseMergesDo) {
       ASSERT_LT(index_build_capacity(), static_cast<size_t>(c.records));
       ASSERT_TRUE(build_index());
       EXPECT_TRUE(run_files_left().empty());
-      built[way] = ndx_bytes();
+      built[way] = index_file();
     }
     EXPECT_EQ(built[0], built[1]);
   }

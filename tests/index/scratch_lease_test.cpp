@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "index/build_fixture.h"
+#include "index/index_bed.h"
 #include "store/record_access.h"
 
 namespace ldg::test {
@@ -17,7 +17,7 @@ class ScratchLeaseTest : public BuildTest {
   void SetUp() override {
     BuildTest::SetUp();
     write_and_load({record("ALPHA", "1"), record("BETA", "2"), record("GAMMA", "3")},
-                   empty_ndx(BUILD_NAME_FIELD, BUILD_NAME_SIZE, 10));
+                   empty_ndx(NAME_FIELD, NAME_SIZE, 10));
     ASSERT_EQ(active_file().window_first, 1);
     ASSERT_EQ(active_file().window_last, 3);
   }
@@ -31,7 +31,7 @@ class ScratchLeaseTest : public BuildTest {
   static std::string name_of(const uint8_t* record) {
     if (record == nullptr) return "(none)";
     const char* name = reinterpret_cast<const char*>(record) + 2;
-    return std::string(name, strnlen(name, BUILD_NAME_SIZE));
+    return std::string(name, strnlen(name, NAME_SIZE));
   }
 };
 
@@ -71,8 +71,8 @@ TEST_F(ScratchLeaseTest, IndexRamLeaseUnloadsTheIndexUntilReleased) {
   // Loaded again from the file, header and all.
   EXPECT_TRUE(index_state().loaded);
   EXPECT_TRUE(index_active());
-  EXPECT_EQ(index_header().index_field, BUILD_NAME_FIELD);
-  EXPECT_EQ(index_header().key_length, BUILD_NAME_SIZE);
+  EXPECT_EQ(index_header().index_field, NAME_FIELD);
+  EXPECT_EQ(index_header().key_length, NAME_SIZE);
   EXPECT_FALSE(active_file().reload);
 }
 

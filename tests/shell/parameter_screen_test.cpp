@@ -15,6 +15,7 @@
 #include "platform/posix_host.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "support/param_names.h"
 #include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/settings_session.h"
@@ -28,7 +29,7 @@ std::string snap_row(const std::string& snapshot, int row) { return test::snapsh
 
 std::string snap_header(const std::string& snapshot) { return snapshot.substr(0, snapshot.find('\n')); }
 
-std::string pad(const std::string& text) { return text + std::string(text.size() < 40 ? 40 - text.size() : 0, ' '); }
+using test::pad;
 
 // Settings loaded from the internal defaults (or from default.par when a
 // test writes one first) with drive C: a fresh directory and enough memory
@@ -173,7 +174,7 @@ struct NumberCase {
   const char* shown;
   int beeps;
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.keys; }
 
 
@@ -214,9 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"68000<Enter>", 9, "  6. Max. table size  : 8000", 0},
                       NumberCase{"60<Enter>", 9, "  6. Max. table size  : 0", 0},
                       NumberCase{"68001<Enter>", 9, "  6. Max. table size  : 1000", 1}),
-    [](const ::testing::TestParamInfo<NumberCase>& test_case) {
-      return "case" + std::to_string(test_case.index);
-    });
+    test::numbered_with<&NumberCase::keys>);
 
 TEST_F(ParameterScreenTest, SizesFromTheFileAreShownAsTheyStand) {
   dir_.write_file("default.par", "41 3000 4000 1792 1792 32766 1000 1000 =[_]70 1 0 0 0 ABC ");
@@ -297,7 +296,7 @@ struct DrivesCase {
   const char* drives;
   int beeps;
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const DrivesCase& c, std::ostream* os) { *os << c.typed; }
 
 
@@ -319,9 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ValidDrives,
                                            DrivesCase{"ABCDEFGHIJK", "ABCDEFGHIJ", 1},  // the 11th is refused
                                            DrivesCase{"A1B", "A", 0}, DrivesCase{"-AB", "ABC", 1},
                                            DrivesCase{"", "ABC", 0}),
-                         [](const ::testing::TestParamInfo<DrivesCase>& test_case) {
-                           return "case" + std::to_string(test_case.index);
-                         });
+                         test::numbered_with<&DrivesCase::typed>);
 
 TEST_F(ParameterScreenTest, SwitchesToggleAndReservedDoesNothing) {
   load();

@@ -20,6 +20,7 @@
 #include "platform/posix_host.h"
 #include "store/active_file.h"
 #include "support/fault_sweep.h"
+#include "support/param_names.h"
 #include "support/script.h"
 #include "support/settings_session.h"
 #include "support/temp_dir.h"
@@ -95,7 +96,7 @@ struct ReadCase {
   int16_t max_record_size;
   std::string drives;
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
 
 
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"drives_missing", "41 1 1 1792 1792 32766 1000 1000 =[_]70 1 0 0 0 ",
                  "Bad default file! [18 =]:", DEFAULTS, 41, 1000, "ABC"},
         ReadCase{"trailing_text_ignored", GOOD + "\nmore text 1 2 3\n", "", USED, 41, 1000, "ABC"}),
-    [](const ::testing::TestParamInfo<ReadCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&ReadCase::label>);
 
 TEST_F(SettingsTest, AllNineteenValuesAreTaken) {
   // fg 1 on bg 6; the name attribute is the reverse one (16h), the data
@@ -517,7 +518,7 @@ struct RamCase {
   size_t free_for_windows;  // free memory when the windows are sized
   uint16_t each;
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const RamCase& c, std::ostream* os) { *os << c.label; }
 
 
@@ -542,7 +543,7 @@ INSTANTIATE_TEST_SUITE_P(Budgets, ProgramSetRam,
                                            RamCase{"below_the_cap", 138998, 64999},
                                            RamCase{"some", 50000, 20500},
                                            RamCase{"least_that_will_do", 13002, 2001}),
-                         [](const ::testing::TestParamInfo<RamCase>& test_case) { return std::string(test_case.param.label); });
+                         test::named_by<&RamCase::label>);
 
 TEST_F(SettingsTest, OneSizeBelowTenLetsTheProgramSetBoth) {
   start(DEFAULT_BUFFER_BYTES + 50000);
@@ -618,7 +619,7 @@ struct TableCase {
   uint16_t expected;
   const char* message;    // at row 13, or "" for none
 };
-// Test names stay short: gtest would otherwise print the raw bytes of the case.
+// A failure names the case: gtest would otherwise print its raw bytes.
 void PrintTo(const TableCase& c, std::ostream* os) { *os << c.label; }
 
 
@@ -652,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{"one_short", "1000", 7018, 5000, 999, "Table maximum size set to 999"},
                       TableCase{"only_64000_count", "8000", 500000, 50000, 6990, "Table maximum size set to 6990"},
                       TableCase{"reserve_above_64000", "1000", 500000, 64000, 0, "Table maximum size set to 0"}),
-    [](const ::testing::TestParamInfo<TableCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&TableCase::label>);
 
 TEST_F(SettingsTest, ReportBufferNeedsMoreThanTheReserveFree) {
   for (size_t free_for_report : {size_t{10496}, size_t{10497}}) {

@@ -14,6 +14,7 @@
 #include "store/password.h"
 #include "store/record_access.h"
 #include "store_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlockFault{"seek", false, false, test::fault_plan("seek=1"), "ERROR [ lseek error.:0-0]:"},
                       BlockFault{"read", false, false, test::fault_plan("read=1"), "ERROR [ read error.:0-0]:"},
                       BlockFault{"empty", false, true, {}, "ERROR [ attempted read past end. :0-0]:"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BlockFault::name>);
 
 // ---------------------------------------------------------------------------
 // open_record_file / close_record_file.
@@ -560,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSet{"record_size_zero", 14, 0, 41, -65536, 1000, "Bad: Rec size (0):"},
         BadSet{"record_size_below_header", 14, 0, 41, 12, 1000, "Bad: Rec size (12):"},
         BadSet{"form_past_record", 14, 3, 41, 20, 1000, "Bad: Rec size (20):"}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BadSet::name>);
 
 TEST_F(LoadFileSet, ARecordSizeAtTheMaximumIsAccepted) {
   size_buffers(30000, 8000);

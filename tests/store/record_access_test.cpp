@@ -15,6 +15,7 @@
 #include "fileset/check_file_set.h"
 #include "store_fixture.h"
 #include "support/fault_sweep.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"inside_the_window_backwards", 250, 100, {}, 60, true, 1, 100, 0},
                       WindowCase{"window_larger_than_file", 30, 100, {}, 17, false, 1, 30, 0},
                       WindowCase{"window_of_one", 5, 1, {2}, 4, false, 4, 4, 1}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&WindowCase::name>);
 
 TEST_F(RecordAccess, ReadsInsideTheWindowNeedNoDisk) {
   load(250);
@@ -123,6 +124,19 @@ TEST_F(RecordAccess, SingleRecordModeLeavesTheWindowAlone) {
   EXPECT_EQ(active_file().window_last, 100);
   EXPECT_EQ(number_in(read_record(20)), 20);  // still served from the window
   EXPECT_NE(read_record(20), work_buffers().record_buffer.data());
+}
+
+// held_record hands out the window's copy without ever reading: records
+// outside the window, the header slot and a number past the count give none.
+TEST_F(RecordAccess, HeldRecordIsTheWindowsCopyOrNone) {
+  load(250);
+  ASSERT_NE(read_record(120), nullptr);  // window 120 .. 219
+  faults->set_plan(fault_plan("open=1,seek=1,read=1"));
+  EXPECT_EQ(held_record(120), read_record(120));
+  EXPECT_EQ(held_record(219), read_record(219));
+  for (unsigned n : {0u, 1u, 119u, 220u, 251u}) EXPECT_EQ(held_record(n), nullptr) << n;
+  EXPECT_EQ(active_file().window_first, 120);
+  EXPECT_FALSE(active_file().damaged);
 }
 
 TEST_F(RecordAccess, NumbersPastTheCountAreRefused) {
@@ -190,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "read=1",
                                 {"ERROR [ Read error.:0-21]:", "ERROR [ Possible damaged file. :0-20]:"},
                                 true}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&ReadFault::name>);
 
 TEST_F(RecordAccess, ADamagedFileFailsEveryReadOutsideTheWindowUntilChecked) {
   load(250);
@@ -447,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFault{"disk_full_at_the_status_word", "short=2", false,
                                  "ERROR [No space on disk. :0-27]:"},
                       WriteFault{"write_error", "write=1", true, ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&WriteFault::name>);
 
 // ---------------------------------------------------------------------------
 // write_file_block and write_new_record_file.
@@ -496,7 +510,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "ERROR [Disk space error.:0-2]:"},
                       BlockWriteFault{"write", false, "write=1", "ERROR [ File write error.:0-31]:", ""},
                       BlockWriteFault{"close", false, "close=1", "ERROR [ File write error.:0-31]:", ""}),
-    [](const auto& p) { return std::string(p.param.name); });
+    test::named_by<&BlockWriteFault::name>);
 
 TEST_F(BlockWriter, ANewRecordFileHoldsOnlyItsHeaderSlot) {
   select_set();

@@ -14,6 +14,7 @@
 #include "shell/main_menu.h"
 #include "store/active_file.h"
 #include "store/select_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // directory is kept.
                       LoadCase{"no_drive", "\\DATA CUST", "C:\\DATA", "CUST", "NAME"},
                       LoadCase{"relative", "DATA CUST", "C:\\DATA", "CUST", "NAME"}),
-    [](const ::testing::TestParamInfo<LoadCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&LoadCase::label>);
 
 TEST_F(Autoload, HighlightOtherThanQuitStaysAfterStartUp) {
   autoload_file("C:\\DATA CUST");
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableCase{"long_path", "C:\\" + std::string(60, 'A') + " CUST"},
                       UnusableCase{"huge_word", std::string(5000, 'x')},
                       UnusableCase{"nul_bytes", std::string("C:\\DATA\0CUST", 12)}),
-    [](const ::testing::TestParamInfo<UnusableCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&UnusableCase::label>);
 
 // A directory or drive that cannot be used: the message waits for a key,
 // then the file set is looked for where the data directory already is.
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"drive_lower_case_not_valid", "d:\\SETS CUST", "ABC", 2},
                       PlaceCase{"no_directory", "C:\\NOWHERE CUST", "ABCD", 1},
                       PlaceCase{"drive_missing", "Q:\\ CUST", "", 1}),
-    [](const ::testing::TestParamInfo<PlaceCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&PlaceCase::label>);
 
 TEST_F(Autoload, NamedSetThatIsNotThereIsDeselected) {
   autoload_file("C:\\DATA NOSUCH");

@@ -15,6 +15,7 @@
 #include "store/active_file.h"
 #include "store/password_prompt.h"
 #include "store/select_fixture.h"
+#include "support/param_names.h"
 
 namespace ldg {
 namespace {
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TryCase{"too_long", "Secret12345<Enter><Enter><Enter>", false, 4},
                       // Backspace mends a typing error, unseen.
                       TryCase{"backspace", "Secrex<BS>t<Enter>", true, 0}),
-    [](const ::testing::TestParamInfo<TryCase>& test_case) { return std::string(test_case.param.label); });
+    test::named_by<&TryCase::label>);
 
 TEST_F(PasswordPrompt, BoxAndQuestionWithoutEcho) {
   fresh_console();

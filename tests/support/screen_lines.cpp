@@ -1,5 +1,7 @@
 #include "support/screen_lines.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 #include "console/headless.h"
@@ -10,6 +12,13 @@ namespace ldg::test {
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+std::string pad(const std::string& text, size_t width) {
+  if (text.size() > width) ADD_FAILURE() << "pad: \"" << text << "\" is longer than " << width;
+  std::string out = text;
+  out.resize(width, ' ');
+  return out;
 }
 
 std::string trimmed_row(int row) { return trimmed(screen_text(row)); }

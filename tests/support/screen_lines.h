@@ -12,6 +12,9 @@ namespace ldg::test {
 
 // `text` without its trailing blanks.
 std::string trimmed(std::string text);
+// `text` blank-filled to `width` cells, as a screen row holds it. A longer
+// text cannot be a row: it fails the test (and is cut).
+std::string pad(const std::string& text, size_t width = 40);
 // Row `row` of the screen as it is now (40 cells), trailing blanks dropped.
 std::string trimmed_row(int row);
 // The message line (row 15) as it is now, trailing blanks dropped.
