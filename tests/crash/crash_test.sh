@@ -13,11 +13,12 @@ program=$(realpath -e -- "$1") || { echo "crash: no program at $1"; exit 1; }
 cases_dir=$(realpath -e -- "$2") || { echo "crash: no case directory $2"; exit 1; }
 max_writes=${3:-80}
 cases=(add_append add_chain add_batches chain_undelete create_one_page create_overlay_page
-       modify_new_name overlay_box_saved param_item1_save)
+       modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved)
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf -- "$tmp"' EXIT
 printf 'QY' > "$tmp/quit.keys"
+printf ' QY' > "$tmp/ack-quit.keys"
 failures=0
 fail() {
   echo "crash $*"
@@ -69,14 +70,18 @@ for name in "${cases[@]}"; do
       # the last counted record: never counted, and cut off when the set is
       # next loaded. Only that may be found, and a start must then heal it.
       if [ $check -eq 1 ] && ! grep -v -e "^$base: " -e "bytes past record" <<< "$report" | grep -q .; then
-        (cd "$drive/c" && exec env -u LEDGERLY_FAULTS -u LEDGERLY_SCREEN LEDGERLY_KEYS="$tmp/quit.keys" \
+        # A chain set aside by the kill is announced at load and waits for a key.
+        quit="$tmp/quit.keys"
+        [ "$(od -An -tx1 -j4 -N2 -- "$fil" | tr -d ' ')" = ffff ] && quit="$tmp/ack-quit.keys"
+        (cd "$drive/c" && exec env -u LEDGERLY_FAULTS -u LEDGERLY_SCREEN LEDGERLY_KEYS="$quit" \
            timeout --kill-after=5 30 "$program" /P "-f$base") < /dev/null > /dev/null 2>&1
         report=$( (cd "$drive/c" && env -u LEDGERLY_FAULTS "$program" --check "$base") 2>&1)
         check=$?
       fi
       [ $check -eq 0 ] || fail "$name kill=$n: --check $base gives $check: $report"
       before_fil=$(ls -- "$drive/before" | grep -ix "$base.fil")
-      if [ -n "$before_fil" ]; then
+      # A merge changes live records by design; only the check applies.
+      if [ -n "$before_fil" ] && [ "$name" != transfer_merge_key ]; then
         lost=$(comm -23 <(live_records "$drive/before/$before_fil" | sort) <(live_records "$fil" | sort))
         [ -z "$lost" ] || fail "$name kill=$n: live records of $base changed or lost: ${lost%%:*}"
       fi
