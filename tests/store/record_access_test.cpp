@@ -360,6 +360,25 @@ TEST_F(RecordAccess, CorrectingTheCountIsReportedForTheIndex) {
   }
 }
 
+// Bytes past the last counted record are what an append leaves when the
+// program is killed before its header: loading cuts them off (they were
+// never counted), and the records the header counts stay as they were.
+TEST_F(RecordAccess, BytesPastTheCountAreCutOffAtLoad) {
+  for (const size_t extra : {size_t{7}, size_t{20}, size_t{47}}) {
+    SCOPED_TRACE(extra);
+    test::FixtureRecordFile fil;
+    fil.record_count = 4;
+    size_buffers(103 * 20 + 6, 8000);
+    write_set(6, fil);  // records 5 and 6 lie past the count
+    const std::string whole = record_file();
+    tmp.write_file("c/CUST.fil", whole.substr(0, 5 * 20 + extra));
+    select_set();
+    ASSERT_TRUE(load_file_set());
+    EXPECT_FALSE(active_file().short_file);
+    EXPECT_EQ(record_file(), whole.substr(0, 5 * 20));
+  }
+}
+
 TEST_F(RecordAccess, AWholeFileIsNotTakenForAShortOne) {
   load(5);
   EXPECT_FALSE(active_file().short_file);
