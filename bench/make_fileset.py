@@ -6,7 +6,12 @@ The record layout: field 1 NAME, 20 characters of text; field 2 AMOUNT, a
 numeric field of 10 characters. The rows are pseudo-random (fixed seed) with
 many repeated values, so that both builds sort a realistic mix.
 
-usage: make_fileset.py <directory> [records]
+With --delete-every K, every K-th record (K, 2K, ...) is marked deleted
+and chained as a rebuilt chain is (from the highest down to the lowest);
+the CSV file still holds every row, so that the other database deletes the
+same ones itself.
+
+usage: make_fileset.py <directory> [records] [--delete-every K]
 """
 import os
 import random
@@ -38,10 +43,16 @@ def screen_form(base: str) -> bytes:
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    delete_every = 0
+    if "--delete-every" in args:
+        at = args.index("--delete-every")
+        delete_every = int(args[at + 1])
+        del args[at:at + 2]
+    if len(args) < 1:
         sys.exit(__doc__)
-    directory = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 32766
+    directory = args[0]
+    count = int(args[1]) if len(args) > 1 else 32766
     rng = random.Random(1995)
     words = ["".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ")
                      for _ in range(rng.randint(3, NAME_SIZE))) for _ in range(count // 3 + 1)]
@@ -53,10 +64,19 @@ def main():
 
     record_size = 2 + NAME_SIZE + AMOUNT_SIZE
     record_size += record_size % 2
-    header = struct.pack("<HHh", record_size, count, 0) + b"\0" * 8
+    head = 0
+    statuses = []
+    for number in range(1, count + 1):
+        if delete_every and number % delete_every == 0:
+            statuses.append(0x8000 + head)
+            head = number
+        else:
+            statuses.append(0)
+    header = struct.pack("<HHh", record_size, count, head) + b"\0" * 8
     fil = bytearray(fixed(header, record_size))
-    for name, amount in rows:
-        fil += fixed(b"\0\0" + fixed(name.encode(), NAME_SIZE) + fixed(amount.encode(), AMOUNT_SIZE), record_size)
+    for (name, amount), status in zip(rows, statuses):
+        fil += fixed(struct.pack("<H", status) + fixed(name.encode(), NAME_SIZE) + fixed(amount.encode(), AMOUNT_SIZE),
+                     record_size)
 
     # An empty index on NAME that holds up to 32766 records (256 entries a
     # block), as Create file leaves it.
