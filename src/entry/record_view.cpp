@@ -135,7 +135,8 @@ int apply_batch(int record_number, uint8_t* record, const uint8_t* stored) {
   // A numbered field feeds the formulas just as a copied value does.
   if (form_state().calc_field_count > 0 && def.type == 'N') recalc_record(record, size, false);
 
-  if (!write_record(static_cast<unsigned>(record_number), record)) {
+  // The index file is marked before the record changes (write-safety.md).
+  if (!mark_index_before_record_write() || !write_record(static_cast<unsigned>(record_number), record)) {
     std::memcpy(record, before.data(), size);
     view.sequence_counter = sequence_before;
     // A short write may have left part of the record behind: the stored
@@ -510,7 +511,7 @@ void RecordForm::undelete_record() {
   decode_status_word(disk_.data(), size_, word);
   std::vector<uint8_t> image = disk_;
   encode_status_word(image.data(), size_, StatusWord::live_word());
-  if (!write_record(static_cast<unsigned>(number_), image.data())) {
+  if (!mark_index_before_record_write() || !write_record(static_cast<unsigned>(number_), image.data())) {
     prompt_notice("Bad Un-delete");
     return;
   }
@@ -771,7 +772,7 @@ int RecordForm::finish() {
         view.record_reload = true;
         view.batch_field = 0;
       }
-    } else if (write_record(static_cast<unsigned>(number_), record_)) {
+    } else if (mark_index_before_record_write() && write_record(static_cast<unsigned>(number_), record_)) {
       count_index_miss(disk_.data(), record_, size_);
       bring_window_in_step(static_cast<unsigned>(number_), record_, record_);
       view.record_reload = false;

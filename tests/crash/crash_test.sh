@@ -13,7 +13,8 @@ program=$(realpath -e -- "$1") || { echo "crash: no program at $1"; exit 1; }
 cases_dir=$(realpath -e -- "$2") || { echo "crash: no case directory $2"; exit 1; }
 max_writes=${3:-80}
 cases=(add_append add_chain add_batches chain_undelete create_one_page create_overlay_page
-       modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved)
+       modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved
+       recview_delete_undelete recview_mass_delete table_cell_edit table_batch_index)
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf -- "$tmp"' EXIT
