@@ -382,14 +382,29 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
   // A record that is already deleted keeps its place in the chain: linking
   // it again would make the chain run in a circle.
   if (status.live() && static_cast<int>(record_number) != head) {
+    // The record becomes deleted and the header's head moves to it: two
+    // writes, between which the record would lie outside the chain. The
+    // chain is set aside in the file first (head -1), which is sound at
+    // every step (write-safety.md).
+    const bool chained = head != DELETED_NOT_FILLED;
+    if (chained && !write_chain_head(DELETED_NOT_FILLED)) return false;
     encode_status_word(record, size, StatusWord::deleted(static_cast<uint16_t>(head)));
     if (!write_record(record_number, record)) {
       encode_status_word(record, size, status);
+      // When the old head cannot go back, the chain is rebuilt after the command.
+      if (chained && !write_chain_head(head)) {
+        file.first_deleted = head;
+        ++file.undelete_count;
+      }
       return false;
     }
-    if (head != DELETED_NOT_FILLED) {
-      file.first_deleted = static_cast<int16_t>(record_number);
-      if (!write_file_header()) file.first_deleted = head;
+    if (chained && !write_chain_head(static_cast<int16_t>(record_number))) {
+      // The file keeps the set-aside head; the program keeps the old one,
+      // so the caller has the chain rebuilt after the command.
+      file.first_deleted = head;
+      FileHeader slot = window_header();
+      slot.first_deleted = head;
+      store_window_header(slot);
     }
   } else if (!write_record(record_number, record)) {
     return false;

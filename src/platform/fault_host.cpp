@@ -124,9 +124,11 @@ long FaultHost::read(FileHandle h, void* buffer, size_t count) {
 long FaultHost::write(FileHandle h, const void* buffer, size_t count) {
   const bool failing = fails(calls_.write, plan_.write);
   if (plan_.kill != 0 && calls_.write == plan_.kill) {
-    // Half the bytes reach the file, then the process ends at once: no
-    // destructor, no handler, no flush of anything the program holds.
-    if (!failing && count > 1) inner_.write(h, buffer, count / 2);
+    // Half the bytes reach the file, in whole 512-byte sectors as a disk
+    // writes them (a small write is all or nothing), then the process ends
+    // at once: no destructor, no handler, no flush of anything it holds.
+    const size_t sectors = count / 2 / 512 * 512;
+    if (!failing && sectors > 0) inner_.write(h, buffer, sectors);
     std::raise(SIGKILL);
   }
   if (failing) return -1;

@@ -32,9 +32,10 @@ struct FaultPlan {
   // The Nth write writes only the first half of its bytes and reports that
   // short count, as a disk that fills up in the middle of it would.
   unsigned long short_write = 0;
-  // The Nth write writes the first half of its bytes and then the process
-  // is killed (SIGKILL), as by a power cut or the kill of a user: for the
-  // crash tests. Counted with the writes, whether or not one of them fails.
+  // The Nth write writes the first half of its bytes, in whole 512-byte
+  // sectors (so a small write is all or nothing, as on a disk), and then
+  // the process is killed (SIGKILL), as by a power cut or the kill of a
+  // user: for the crash tests. Counted with the writes.
   unsigned long kill = 0;
   std::optional<uint64_t> disk_limit;
 };

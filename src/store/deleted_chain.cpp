@@ -75,8 +75,17 @@ uint8_t* read_status(unsigned number, StatusWord& word) {
   return record;
 }
 
-// Writes a new chain head into the header; on failure the old head is put
-// back in memory and in the window's header slot.
+// The chain head as a record number: 0 when there is none to follow, and
+// a value above the record count for a head that no record can be.
+unsigned head_record() {
+  const int16_t head = active_file().first_deleted;
+  if (head == 0) return 0;
+  if (head < 0) return static_cast<unsigned>(active_file().record_count) + 1;
+  return static_cast<unsigned>(head);
+}
+
+}  // namespace
+
 bool write_chain_head(int16_t head) {
   ActiveFile& file = active_file();
   const int16_t old_head = file.first_deleted;
@@ -88,17 +97,6 @@ bool write_chain_head(int16_t head) {
   store_window_header(header);
   return false;
 }
-
-// The chain head as a record number: 0 when there is none to follow, and
-// a value above the record count for a head that no record can be.
-unsigned head_record() {
-  const int16_t head = active_file().first_deleted;
-  if (head == 0) return 0;
-  if (head < 0) return static_cast<unsigned>(active_file().record_count) + 1;
-  return static_cast<unsigned>(head);
-}
-
-}  // namespace
 
 void toggle_fill_deleted() {
   ActiveFile& file = active_file();

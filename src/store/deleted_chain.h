@@ -45,6 +45,12 @@ struct StatusWord {
 bool decode_status_word(const uint8_t* record, size_t size, StatusWord& word);
 bool encode_status_word(uint8_t* record, size_t size, StatusWord word);
 
+// Writes a new chain head into the file header (DELETED_NOT_FILLED sets the
+// chain aside: deleted records not chained, sound at every step of a change
+// that takes several writes, docs/write-safety.md). On failure the old head
+// is put back in memory and in the window's header slot. True on success.
+bool write_chain_head(int16_t head);
+
 // Add menu "Autofill": "Fill deleted records (Y/N)? " with the current state
 // as the default. Turning reuse on rebuilds the chain; turning it off writes
 // -1 as the chain head.
