@@ -49,7 +49,6 @@ constexpr int KEY_F1 = 59, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64, KEY_F7 = 65, K
               KEY_F10 = 68, KEY_HOME = 71, KEY_UP = 72, KEY_LEFT = 75, KEY_RIGHT = 77, KEY_END = 79,
               KEY_DOWN = 80, KEY_INS = 82, KEY_DEL = 83;
 constexpr int DESIGN_TOP_MAX = 46;
-constexpr int WINDOW_ROWS = 11;
 
 std::vector<uint8_t>& form_buffer() { return work_buffers().report_form_buffer.bytes; }
 bool have_form_buffer() { return settings().report_form_size != 0 && design_usable(form_buffer()); }
