@@ -30,10 +30,13 @@ void format_field(const BreakChars& chars, const TransferField& field, const uin
     size_t length = end - static_cast<size_t>(field.offset);
     if (const void* nul = std::memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text);
     if (field.type == 'N') {
-      for (size_t i = 0; i < length; ++i) {
-        if (!numeric_char(text[i])) continue;
-        out += static_cast<char>(text[i]);
-        ++written;
+      // Runs of digits, points and minus signs; anything else is left out.
+      for (size_t i = 0; i < length;) {
+        size_t run = i;
+        while (run < length && numeric_char(text[run])) ++run;
+        out.append(reinterpret_cast<const char*>(text) + i, run - i);
+        written += run - i;
+        for (i = run; i < length && !numeric_char(text[i]);) ++i;
       }
     } else {
       const char* from = reinterpret_cast<const char*>(text);

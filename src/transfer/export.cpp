@@ -105,6 +105,9 @@ bool export_record(int record_number, const uint8_t* record, int running_number)
   }
   format_record_break(chars, bytes);
   write_full_blocks();
+  // A block that fails with the record break is reported here too: after
+  // the last record no field would come to report it.
+  if (s.write_errors != 0) return show_error(PLACE_EXPORT_WRITE, "Bad save-check disk space.");
   return ask_stop();
 }
 
