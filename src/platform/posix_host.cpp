@@ -506,6 +506,9 @@ bool PosixHost::hold_writes(FileHandle h, bool on) {
   Held& hold = held_[slot];
   if (on) {
     if (hold.on) return true;
+    // A handle that cannot write keeps failing its writes at once.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
     struct stat info {};
     const off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position < 0 || ::fstat(fd, &info) != 0) return false;

@@ -301,6 +301,12 @@ TEST_F(FileTest, HeldWritesGoOutTogetherAndReadBackAsWritten) {
   EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0X23abcdefghijklm");
   EXPECT_FALSE(host->hold_writes(h, true)) << "closed handle";
   EXPECT_FALSE(host->hold_writes(NO_FILE, false));
+
+  const FileHandle reading = host->open("DATA.FIL", OpenMode::read);
+  ASSERT_NE(reading, NO_FILE);
+  EXPECT_FALSE(host->hold_writes(reading, true)) << "nothing to hold on a read-only handle";
+  EXPECT_EQ(host->write(reading, "X", 1), -1);
+  EXPECT_TRUE(host->close(reading));
 }
 
 TEST_F(FileTest, ManyHeldWritesGoOutAsTheHoldFills) {
