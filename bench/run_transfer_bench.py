@@ -36,8 +36,9 @@ from run_bench import build_type, ensure_sqlite3, timed  # noqa: E402
 
 # Transfer > Out: the current directory, the name OUT, no transfer form, the
 # break characters as they are, field 0 (all fields), the order screen
-# accepted, "Save transfer params" N; then quit.
-EXPORT_KEYS = "/tO<Enter>OUT<Enter>N<Enter>0<Enter><Enter>N QY"
+# accepted, "Save transfer params" N, the search screen left empty (F10: every
+# record), a key for "Records found"; then quit.
+EXPORT_KEYS = "/tO<Enter>OUT<Enter>N<Enter>0<Enter><Enter>N<F10> QY"
 # Transfer > Add: the current directory, the first (only) data file, no
 # transfer form, the break characters as they are, all fields, the order
 # screen, no saved params, "Update index for each" N; a key for "File is
