@@ -81,7 +81,15 @@ class Host {
   // Off answers false when any held bytes were lost since on. For a handle
   // that alone writes its file while it holds. False for a bad handle.
   virtual bool hold_writes(FileHandle h, bool on) = 0;
+  // Cuts the file back (or extends it with zeros) to `size` bytes; used to
+  // take back an append that failed part way.
+  virtual bool truncate(FileHandle h, long size) = 0;
+  // DOS rename: fails when `to` exists.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in the place of `to` in one step, whether or not `to`
+  // exists: a reader sees either the whole old file or the whole new one.
+  // Both on one drive.
+  virtual bool replace(const std::string& from, const std::string& to) = 0;
   virtual bool remove(const std::string& dos_path) = 0;
   virtual bool file_exists(const std::string& dos_path) = 0;
 

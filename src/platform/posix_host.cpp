@@ -550,20 +550,36 @@ long PosixHost::write(FileHandle h, const void* buffer, size_t count) {
     const Moved moved = write_fully(fd, bytes, count, -1);
     return moved.error && moved.done == 0 ? -1 : static_cast<long>(moved.done);
   }
-  // Only bytes that extend the file are held: a write over bytes the file
-  // has goes out at once, so held bytes that are lost never stand for
-  // anything but an end the file did not reach.
-  const bool appends = hold->position == hold->size();
-  if (!appends || hold->bytes.size() + count > HOLD_BYTES) {
-    const int out = write_out(fd, *hold);
-    if (out != 1) return out == 0 ? 0 : -1;
+  // Only bytes at or past the end the file has on disk are held (records
+  // written body first, status word last, leave a gap of the word that the
+  // next write fills): they overwrite nothing, so held bytes that are lost
+  // never stand for anything but an end the file did not reach.
+  const off_t at = hold->position;
+  const off_t to = at + static_cast<off_t>(count);
+  if (at >= hold->written_size && count <= HOLD_BYTES && !hold->bytes.empty()) {
+    const off_t from = std::min(hold->start, at);
+    const off_t end = std::max(hold->start + static_cast<off_t>(hold->bytes.size()), to);
+    if (end - from > static_cast<off_t>(HOLD_BYTES)) {
+      const int out = write_out(fd, *hold);
+      if (out != 1) return out == 0 ? 0 : -1;
+    }
   }
-  if (appends && count <= HOLD_BYTES) {
-    if (hold->bytes.empty()) hold->start = hold->position;
-    hold->bytes.insert(hold->bytes.end(), bytes, bytes + count);
-    hold->position += static_cast<off_t>(count);
+  if (at >= hold->written_size && count <= HOLD_BYTES) {
+    if (hold->bytes.empty()) {
+      hold->start = at;
+    } else if (at < hold->start) {
+      hold->bytes.insert(hold->bytes.begin(), static_cast<size_t>(hold->start - at), 0);
+      hold->start = at;
+    }
+    // A gap between held bytes reads as zeros, as a hole in the file would.
+    const size_t need = static_cast<size_t>(to - hold->start);
+    if (hold->bytes.size() < need) hold->bytes.resize(need, 0);
+    std::memcpy(hold->bytes.data() + (at - hold->start), bytes, count);
+    hold->position = to;
     return static_cast<long>(count);
   }
+  const int out = write_out(fd, *hold);
+  if (out != 1) return out == 0 ? 0 : -1;
   const Moved moved = write_fully(fd, bytes, count, hold->position);
   hold->position += static_cast<off_t>(moved.done);
   hold->written_size = std::max(hold->written_size, hold->position);
@@ -618,6 +634,29 @@ bool PosixHost::rename(const std::string& from, const std::string& to) {
   }
   if (errno != EINVAL && errno != ENOSYS) return false;
   if (::lstat(target.path.c_str(), &info) == 0) return false;
+  return ::rename(source.path.c_str(), target.path.c_str()) == 0;
+}
+
+bool PosixHost::truncate(FileHandle h, long size) {
+  const int fd = descriptor(h);
+  if (fd < 0 || size < 0) return false;
+  Held* hold = held(h);
+  if (hold != nullptr && write_out(fd, *hold) != 1) return false;
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  if (hold != nullptr) hold->written_size = static_cast<off_t>(size);
+  return true;
+}
+
+bool PosixHost::replace(const std::string& from, const std::string& to) {
+  Resolved source;
+  Resolved target;
+  if (!resolve(from, source) || !resolve(to, target)) return false;
+  if (source.drive != target.drive || !source.exists) return false;
+  if (source.parts.empty() || target.parts.empty()) return false;
+  struct stat info {};
+  if (::lstat(source.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // Only a plain file is ever replaced: never a directory or a device.
+  if (target.exists && (::lstat(target.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) return false;
   return ::rename(source.path.c_str(), target.path.c_str()) == 0;
 }
 

@@ -216,7 +216,10 @@ TEST_F(ImportTest, BadTextOnTheFirstLineLoadsNothing) {
 // lost or changed.
 TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
   std::vector<Rec> records = {{{"R1"}}, {{"R2"}, DELETED}, {{"R3"}}};
-  for (unsigned long failing = 1; failing <= 3; ++failing) {
+  // Write 1 sets the chain aside; then each record is two writes (body,
+  // status word): A fills record 2 (writes 2, 3), B and C are appended
+  // (4, 5 and 6, 7).
+  for (unsigned long failing = 1; failing <= 7; ++failing) {
     remap_drive();
     SetUp();
     ASSERT_TRUE(load(records, 2));
@@ -230,11 +233,11 @@ TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
     run_bookkeeping();
     std::vector<Rec> expected = records;
     int head = 2;
-    if (failing >= 2) {
+    if (failing >= 4) {
       expected[1] = {{"A"}};
       head = 0;
     }
-    if (failing >= 3) expected.push_back({{"B"}});
+    if (failing >= 6) expected.push_back({{"B"}});
     EXPECT_EQ(fil(), fil_bytes(expected, head)) << "write " << failing << " failed";
   }
 }
@@ -264,7 +267,7 @@ TEST_F(ImportTest, FullDiskWhileAppendingCountsOnlyTheRecordsWritten) {
   run_bookkeeping();
   const std::string expected = fil_bytes({{{"R1"}}, {{"R2"}}, {{"L1"}}, {{"L2"}}, {{"L3"}}});
   EXPECT_EQ(fil().substr(0, expected.size()), expected);
-  EXPECT_EQ(fil().size(), static_cast<size_t>(limited.rlim_cur)) << "part of L4 lies past the count";
+  EXPECT_LE(fil().size(), static_cast<size_t>(limited.rlim_cur)) << "nothing past the limit";
 }
 
 TEST_F(ImportTest, ReadErrorOnTheDataFileIsReported) {
