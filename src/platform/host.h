@@ -71,8 +71,8 @@ class Host {
   // New position from the start of the file, or -1 on error.
   virtual long seek(FileHandle h, long offset, SeekFrom from) = 0;
   virtual bool close(FileHandle h) = 0;
-  // Lets the host hold back writes that extend the file of `h` and write
-  // them out together, many at once (on), or writes out what it holds and
+  // Lets the host hold back writes at or past the end the file of `h` has
+  // on disk and write them out together, many at once (on), or writes out what it holds and
   // stops holding (off). A held write answers as if written; held bytes go
   // out before any other write, read or close of the handle, when the hold
   // is full, and at off. A write that finds the bytes before it could not

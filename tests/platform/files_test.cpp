@@ -17,6 +17,7 @@ namespace ldg::test {
 namespace {
 
 using FileTest = HostTest;
+using namespace std::string_literals;
 
 std::string read_all(Host& h, FileHandle file) {
   std::string result;
@@ -307,6 +308,30 @@ TEST_F(FileTest, HeldWritesGoOutTogetherAndReadBackAsWritten) {
   EXPECT_FALSE(host->hold_writes(reading, true)) << "nothing to hold on a read-only handle";
   EXPECT_EQ(host->write(reading, "X", 1), -1);
   EXPECT_TRUE(host->close(reading));
+}
+
+// Records are written body first and status word last: the body lands past
+// the end, the word in the gap before it. Both are held; a gap left open
+// reads as zeros, as a hole in the file does.
+TEST_F(FileTest, HeldWritesPastTheEndFillTheirGaps) {
+  tmp.write_file("c/REC.FIL", "0123");
+  const FileHandle h = host->open("REC.FIL", OpenMode::read_write);
+  ASSERT_NE(h, NO_FILE);
+  ASSERT_TRUE(host->hold_writes(h, true));
+  for (const char* record : {"ab", "cd"}) {
+    const long end = host->seek(h, 0, SeekFrom::end);
+    EXPECT_EQ(host->seek(h, end + 2, SeekFrom::start), end + 2);
+    EXPECT_EQ(host->write(h, record, 2), 2);
+    EXPECT_EQ(host->seek(h, 0, SeekFrom::end), end + 4);
+    EXPECT_EQ(host->seek(h, end, SeekFrom::start), end);
+    EXPECT_EQ(host->write(h, "ww", 2), 2);
+  }
+  EXPECT_EQ(host->seek(h, 14, SeekFrom::start), 14);
+  EXPECT_EQ(host->write(h, "zz", 2), 2);
+  EXPECT_EQ(tmp.read_file("c/REC.FIL"), "0123") << "all held";
+  EXPECT_TRUE(host->hold_writes(h, false));
+  EXPECT_EQ(tmp.read_file("c/REC.FIL"), "0123wwabwwcd\0\0zz"s);
+  EXPECT_TRUE(host->close(h));
 }
 
 TEST_F(FileTest, ManyHeldWritesGoOutAsTheHoldFills) {
