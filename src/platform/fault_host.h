@@ -70,6 +70,9 @@ class FaultHost : public Host {
   long write(FileHandle h, const void* buffer, size_t count) override;
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
+  // Holding happens in the inner host, below the failures planned here:
+  // the Nth write fails as it would without the hold.
+  bool hold_writes(FileHandle h, bool on) override { return inner_.hold_writes(h, on); }
   bool truncate(FileHandle h, long size) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool replace(const std::string& from, const std::string& to) override;
