@@ -11,8 +11,11 @@
 #include "entry/formula.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
+#include "core/index_state.h"
+#include "index/index_file.h"
 #include "index/index_maintenance.h"
 #include "store/active_file.h"
+#include "store/deleted_chain.h"
 #include "store/record_access.h"
 
 namespace ldg {
@@ -38,6 +41,13 @@ void prompt_progress(const char* text) {
   show_cursor();
 }
 
+// The records no longer match the keys: the mark already on the file stays,
+// RAM says so too, and the end of the command leaves the header alone.
+void leave_index_not_current() {
+  if (index_active() && !index_not_current()) mark_index_not_current();
+  index_state().index_touched = false;
+}
+
 // "Done" right after the progress text: record access moves the output
 // position while the work runs.
 void prompt_done(const char* progress) {
@@ -55,12 +65,22 @@ void prompt_done(const char* progress) {
 // not current on disk first: a change may reach the indexed field, and a
 // crash part way must not leave an index that claims to match. When the
 // mark cannot be written nothing is changed (the user has been told).
+//
+// The change may reach the indexed field itself (an index on a calculated
+// field, or blanks cut from an indexed text). The keys are not rewritten
+// here: once a live record's key bytes changed, the index stays marked not
+// current, and the end of the command must not put the current mark back.
 template <typename Change>
 bool rewrite_all_records(Change change) {
   if (!mark_index_before_record_write()) return false;
   ActiveFile& file = active_file();
   const size_t size = file.record_size;
   std::vector<uint8_t> before(size);
+  IndexFieldLayout key;
+  const bool keyed = index_active() && !index_not_current() &&
+                     index_field_layout(index_header().index_field, key) &&
+                     static_cast<size_t>(key.offset) + static_cast<size_t>(key.size) <= size;
+  bool key_changed = false;
   for (unsigned n = 1; n <= file.record_count; ++n) {
     uint8_t* record = read_record(n);
     bool ok = record != nullptr;
@@ -68,7 +88,14 @@ bool rewrite_all_records(Change change) {
       std::copy(record, record + size, before.begin());
       change(record, size);
       ok = write_record(n, record);
-      if (!ok) std::copy(before.begin(), before.end(), record);
+      if (!ok) {
+        std::copy(before.begin(), before.end(), record);
+      } else if (keyed && !key_changed) {
+        StatusWord word;
+        key_changed = decode_status_word(record, size, word) && word.live() &&
+                      !std::equal(record + key.offset, record + key.offset + key.size, before.begin() + key.offset);
+        if (key_changed) leave_index_not_current();
+      }
     }
     if (!ok) {
       char text[48];

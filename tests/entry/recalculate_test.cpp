@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "entry/formula.h"
+#include "fileset/check_file_set.h"
 #include "entry/order_set.h"
 #include "form/form_state.h"
 #include "platform/fault_host.h"
@@ -266,6 +267,41 @@ TEST_F(RecalcTest, IndexThatCannotBeMarkedStopsBeforeAnyRecord) {
     EXPECT_TRUE(backend->keys_used_up());
     EXPECT_EQ(fil(), before);
     EXPECT_TRUE(index_state().not_current);
+  }
+}
+
+// When the command changes the indexed field itself (an index on the
+// calculated field, or trailing blanks cut from an indexed text), the end of
+// the command must not put the current mark back over keys of the old
+// contents: the file-set check passes afterwards, the keys having followed
+// or the index staying marked not current.
+TEST_F(RecalcTest, ChangedIndexFieldLeavesNoFalselyCurrentIndex) {
+  std::string owner = "CUST";
+  owner.resize(8, '\0');
+  const struct {
+    const char* name;
+    const char* script;
+    bool (*run)();
+    std::vector<Rec> records;
+    std::string index;
+    bool stays_current;
+  } cases[] = {
+      // Totals change, the indexed names do not: the index is still current.
+      {"recalculate beside the indexed name", "YN", recalculate_all, {ORDERS[0], ORDERS[1]}, orders_index(false), true},
+      {"del end spcs on the indexed name", "Y", delete_trailing_spaces,
+       {{{"Pen  ", "3", "", "", ""}}, {{"Ink  ", "2", "", "", ""}}},
+       test::ndx_bytes(owner, 1, 10, 20, {{{"Ink  ", 2}, {"Pen  ", 1}}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(c.records, c.index));
+    ASSERT_TRUE(verify_file_set(*faults, "C:", "CUST").problems.empty());
+    keys(std::string(c.script) + " ");
+    EXPECT_TRUE(c.run());
+    run_bookkeeping();
+    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+    EXPECT_EQ(ndx().at(7) != '*', c.stays_current);
   }
 }
 
