@@ -245,7 +245,14 @@ bool create_file_steps(OverlaysBefore& overlays) {
   reset_overlay_table();
   overlay_state().current = 0;
 
-  if (!confirm_overwrite(file.record_file_name)) return false;
+  // The name may be taken by a screen form or an index alone: another
+  // set's alternative form or index, which the new set would overwrite.
+  for (const std::string* existing : {&file.record_file_name, &file.screen_file_name, &file.index_file_name}) {
+    if (host().file_exists(*existing)) {
+      if (!confirm_overwrite(*existing)) return false;
+      break;
+    }
+  }
   note_overlays(overlays);
 
   clear_field_marks();
