@@ -188,6 +188,7 @@ struct OverlaysBefore {
   std::vector<std::string> names;  // of pages 1..9
   std::vector<bool> existed;
   std::vector<std::string> bytes;  // of those that existed
+  bool replacing = false;          // an old set of the name is written over
   bool files_written = false;      // the file set was written: nothing to undo
 };
 
@@ -214,11 +215,12 @@ void note_overlays(OverlaysBefore& before) {
   }
 }
 
-// Once a set has been written over an old one of the same name, the old
-// set's overlays belong to a form that is gone: left there, they would be
-// drawn over the new fields. The overlay saved during this create (its
-// bytes changed) stays.
+// Once a set has been written over an old one of the same name (the user
+// said yes to the warning), the old set's overlays belong to a form that
+// is gone: left there, they would be drawn over the new fields. The
+// overlay saved during this create (its bytes changed) stays.
 void remove_replaced_overlays(const OverlaysBefore& before) {
+  if (!before.replacing) return;
   for (size_t i = 0; i < before.names.size(); ++i) {
     if (before.existed[i] && host().file_exists(before.names[i]) && file_bytes(before.names[i]) == before.bytes[i])
       host().remove(before.names[i]);
@@ -273,13 +275,16 @@ bool create_file_steps(OverlaysBefore& overlays) {
 
   // The name may be taken by a screen form or an index alone: another
   // set's alternative form or index, which the new set would overwrite.
+  bool replacing = false;
   for (const std::string* existing : {&file.record_file_name, &file.screen_file_name, &file.index_file_name}) {
     if (host().file_exists(*existing)) {
       if (!confirm_overwrite(*existing)) return false;
+      replacing = true;
       break;
     }
   }
   note_overlays(overlays);
+  overlays.replacing = replacing;
 
   clear_field_marks();
   form.form_field = 1;
