@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,9 +55,20 @@ uint8_t attr_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 
 int clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// As store_cell for every cell of the rectangle, with one touch for all
+// (clearing the whole screen is the commonest drawing there is).
 void blank_rect(int top, int left, int bottom, int right, uint8_t attribute) {
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) store_cell(r, c, ' ', attribute);
+  bool stored = false;
+  for (int r = std::max(top, 0); r <= bottom && r < SCREEN_ROWS; ++r) {
+    for (int c = std::max(left, 0); c <= right; ++c) {
+      const long offset = static_cast<long>(g_console.row_offsets[r]) + 2L * c;
+      if (offset + 1 >= SCREEN_BYTES) break;  // and so is every cell further right
+      g_console.video[offset] = ' ';
+      g_console.video[offset + 1] = attribute;
+      stored = true;
+    }
+  }
+  if (stored) touch();
 }
 
 }  // namespace
