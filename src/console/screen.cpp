@@ -60,9 +60,10 @@ int clamp(int value, int low, int high) { return value < low ? low : (value > hi
 void blank_rect(int top, int left, int bottom, int right, uint8_t attribute) {
   bool stored = false;
   for (int r = std::max(top, 0); r <= bottom && r < SCREEN_ROWS; ++r) {
-    for (int c = std::max(left, 0); c <= right; ++c) {
-      const long offset = static_cast<long>(g_console.row_offsets[r]) + 2L * c;
-      if (offset + 1 >= SCREEN_BYTES) break;  // and so is every cell further right
+    const long row = g_console.row_offsets[r];
+    // A cell at offset o fits when o + 1 < SCREEN_BYTES.
+    const long end = std::min(row + 2L * (right + 1), static_cast<long>(SCREEN_BYTES) - 1);
+    for (long offset = row + 2L * std::max(left, 0); offset < end; offset += 2) {
       g_console.video[offset] = ' ';
       g_console.video[offset + 1] = attribute;
       stored = true;
