@@ -144,32 +144,34 @@ def fresh_drive(work, source):
     return drive
 
 
-def bench_build(part, work, sets, program, env, runs, records):
+def bench_build(part, work, sets, programs, env, runs, records):
+    """Medians of each program's builds and of sqlite3's, all taking turns."""
     kind, field, sql = BUILDS[part]
     source, database = sets[kind]
     keys = os.path.join(work, part + ".keys")
     with open(keys, "w") as f:
         f.write(KEYS[part])
     run_env = dict(env, LEDGERLY_KEYS=keys, LEDGERLY_DATE="1995-06-15")
-    ours, theirs = [], []
+    ours, theirs = [[] for _ in programs], []
     for run in range(runs):
-        drive = fresh_drive(work, source)
-        ours.append(timed([program, "/P", "-fBENCH"], drive, run_env))
-        key_length, epb, blocks = check_index(os.path.join(drive, "BENCH.ndx"), field, records)
-        left = [n for n in os.listdir(drive) if n.lower().startswith("xt")]
-        if left:
-            sys.exit("run files left behind: %s" % left)
+        for n, program in enumerate(programs):
+            drive = fresh_drive(work, source)
+            ours[n].append(timed([program, "/P", "-fBENCH"], drive, run_env))
+            key_length, epb, blocks = check_index(os.path.join(drive, "BENCH.ndx"), field, records)
+            left = [name for name in os.listdir(drive) if name.lower().startswith("xt")]
+            if left:
+                sys.exit("run files left behind: %s" % left)
 
         db = os.path.join(work, "run.db")
         shutil.copy(database, db)
         theirs.append(timed(["sqlite3", db, sql], work))
-        print("%-7s run %d: ledgerly %7.1f ms   sqlite3 %7.1f ms" % (part, run + 1, ours[-1] * 1000,
-                                                                      theirs[-1] * 1000), flush=True)
-    return statistics.median(ours), statistics.median(theirs), key_length, epb, blocks
+        print("%-7s run %d: ledgerly %s   sqlite3 %7.1f ms" % (
+            part, run + 1, " / ".join("%7.1f ms" % (t[-1] * 1000) for t in ours), theirs[-1] * 1000), flush=True)
+    return [statistics.median(t) for t in ours], statistics.median(theirs), key_length, epb, blocks
 
 
-def bench_startup(work, sets, program, env, runs):
-    """Medians of many starts, the four commands taking turns."""
+def bench_startup(work, sets, programs, env, runs):
+    """Medians of many starts, all commands taking turns."""
     empty = os.path.join(work, "empty")
     os.makedirs(empty, exist_ok=True)
     quit_keys = os.path.join(work, "quit.keys")
@@ -180,12 +182,14 @@ def bench_startup(work, sets, program, env, runs):
         f.write("QY")
     loaded = fresh_drive(work, sets["words"][0])
     run_env = dict(env, LEDGERLY_DATE="1995-06-15")
-    commands = {
-        "ledgerly /P, quit": ([program, "/P"], empty, dict(run_env, LEDGERLY_KEYS=quit_keys)),
-        "ledgerly /P -fBENCH, quit": ([program, "/P", "-fBENCH"], loaded, dict(run_env, LEDGERLY_KEYS=loaded_keys)),
-        "sqlite3 :memory: 'SELECT 1;'": (["sqlite3", ":memory:", "SELECT 1;"], empty, env),
-        "/bin/true": (["/bin/true"], empty, env),
-    }
+    commands = {}
+    for n, program in enumerate(programs):
+        which = "" if len(programs) == 1 else " [%d]" % (n + 1)
+        commands["ledgerly /P, quit" + which] = ([program, "/P"], empty, dict(run_env, LEDGERLY_KEYS=quit_keys))
+        commands["ledgerly /P -fBENCH, quit" + which] = ([program, "/P", "-fBENCH"], loaded,
+                                                         dict(run_env, LEDGERLY_KEYS=loaded_keys))
+    commands["sqlite3 :memory: 'SELECT 1;'"] = (["sqlite3", ":memory:", "SELECT 1;"], empty, env)
+    commands["/bin/true"] = (["/bin/true"], empty, env)
     times = {name: [] for name in commands}
     for _ in range(runs):
         for name, (cmd, cwd, cmd_env) in commands.items():
@@ -199,34 +203,38 @@ def main():
     parser.add_argument("--runs", type=int, default=15, help="runs of each build (start-up: 20 times as many)")
     parser.add_argument("--records", type=int, default=32766)
     parser.add_argument("--only", nargs="+", choices=PARTS, default=list(PARTS))
+    parser.add_argument("--compare", metavar="PATH",
+                        help="a second build (say, the one before a change) timed in the same turns")
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    if not os.access(program, os.X_OK):
-        sys.exit("no program at %s (build it, or give --program)" % program)
+    programs = [os.path.abspath(p) for p in [args.program] + ([args.compare] if args.compare else [])]
     ensure_sqlite3()
-    kind_of_build = build_type(program)
-    print("program %s, build type %s" % (program, kind_of_build), flush=True)
-    if kind_of_build != "Release":
-        print("warning: not a Release build; see the top of this script", flush=True)
+    for n, program in enumerate(programs):
+        if not os.access(program, os.X_OK):
+            sys.exit("no program at %s (build it, or give --program)" % program)
+        kind_of_build = build_type(program)
+        print("program [%d] %s, build type %s" % (n + 1, program, kind_of_build), flush=True)
+        if kind_of_build != "Release":
+            print("warning: not a Release build; see the top of this script", flush=True)
 
     work = tempfile.mkdtemp(prefix="ledgerly-bench-")
     try:
         wanted_sets = {BUILDS[p][0] for p in args.only if p in BUILDS} | ({"words"} if "startup" in args.only else set())
         sets = {kind: make_data_set(work, kind, args.records) for kind in sorted(wanted_sets)}
         env = {k: v for k, v in os.environ.items() if not k.startswith("LEDGERLY_")}
-        results = {part: bench_build(part, work, sets, program, env, args.runs, args.records)
+        results = {part: bench_build(part, work, sets, programs, env, args.runs, args.records)
                    for part in args.only if part in BUILDS}
-        startup = bench_startup(work, sets, program, env, 20 * args.runs) if "startup" in args.only else None
+        startup = bench_startup(work, sets, programs, env, 20 * args.runs) if "startup" in args.only else None
 
         if results:
             print()
             print("%d records, %d runs each, medians of whole-process times:" % (args.records, args.runs))
             for part, (ours, theirs, key_length, epb, blocks) in results.items():
-                print("  %-7s index (%s set, key %2d bytes, %d a block, %d blocks): ledgerly %6.1f ms,"
-                      " sqlite3 %6.1f ms, ratio %.2f" % (part, BUILDS[part][0], key_length, epb, blocks,
-                                                         ours * 1000, theirs * 1000, ours / theirs))
-            worst = max(ours / theirs for ours, theirs, *_ in results.values())
-            print("target: ratio at most 0.50 -> %s" % ("met" if worst <= 0.5 else "NOT met"))
+                print("  %-7s index (%s set, key %2d bytes, %d a block, %d blocks): sqlite3 %6.1f ms" % (
+                    part, BUILDS[part][0], key_length, epb, blocks, theirs * 1000))
+                for n, mine in enumerate(ours):
+                    print("      ledgerly [%d] %6.1f ms, ratio %.2f" % (n + 1, mine * 1000, mine / theirs))
+            worst = max(ours[0] / theirs for ours, theirs, *_ in results.values())
+            print("target for [1]: ratio at most 0.50 -> %s" % ("met" if worst <= 0.5 else "NOT met"))
         if startup:
             print()
             print("start and quit, medians of %d runs each:" % (20 * args.runs))
