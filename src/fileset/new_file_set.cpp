@@ -30,16 +30,6 @@ constexpr int PLACE_DISK_ERROR = 4;
 constexpr int PLACE_FORM_COPY = 39;
 constexpr int CREATE_FILE_OPERATION = 11;
 
-// "WARNING: File exists. OK (Y/N)<N>" with a bell when the file exists;
-// true when there is no such file or the user answers Y.
-bool confirm_file_overwrite(const std::string& file_name) {
-  if (!host().file_exists(file_name)) return true;
-  clear_prompt_line();
-  put_text("WARNING: File exists. OK (Y/N)<N>");
-  beep();
-  return ask_yes_no() == 'Y';
-}
-
 // Step 6: copies the form of an existing file into the table. `next`
 // receives the index after its last field. False when the user stopped or
 // the form could not be read (already shown).
@@ -255,7 +245,7 @@ bool create_file_steps(OverlaysBefore& overlays) {
   reset_overlay_table();
   overlay_state().current = 0;
 
-  if (!confirm_file_overwrite(file.record_file_name)) return false;
+  if (!confirm_overwrite(file.record_file_name)) return false;
   note_overlays(overlays);
 
   clear_field_marks();

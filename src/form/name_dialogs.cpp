@@ -249,6 +249,14 @@ int field_number_from_text(std::string_view text) {
   return FIELD_TEXT_NONE;
 }
 
+bool confirm_overwrite(const std::string& path) {
+  if (!host().file_exists(path)) return true;
+  clear_prompt_line();
+  put_text("WARNING: File exists. OK (Y/N)<N>");
+  beep();
+  return ask_yes_no() == 'Y';
+}
+
 bool confirm_form_for_file(std::string_view file_name) {
   // A form file is hostile input: only the first 8 characters of a name
   // are shown, whatever it holds.

@@ -56,6 +56,11 @@ int compare_names(std::string_view a, std::string_view b, size_t n);
 // "SKIP..." and FIELD_TEXT_NONE for anything else (all ignoring case).
 int field_number_from_text(std::string_view text);
 
+// Every writer that creates a named file asks this first: true when the
+// file does not exist, or when the user answers Y to "WARNING: File exists.
+// OK (Y/N)<N>" (shown with a bell; Enter, N and Esc refuse).
+bool confirm_overwrite(const std::string& path);
+
 // "Form is for file [<name>] OK? <Y>" on the message line with a beep; true
 // for Y or Enter.
 bool confirm_form_for_file(std::string_view file_name);

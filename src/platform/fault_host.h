@@ -62,6 +62,7 @@ class FaultHost : public Host {
   bool remove(const std::string& dos_path) override;
   bool file_exists(const std::string& dos_path) override { return inner_.file_exists(dos_path); }
   std::FILE* open_text(const std::string& dos_path, const char* mode) override;
+  std::FILE* open_program_data(const std::string& name) override { return inner_.open_program_data(name); }
 
   bool find_first(const std::string& dos_pattern, FindData& data) override {
     return inner_.find_first(dos_pattern, data);

@@ -80,6 +80,11 @@ class Host {
   // The mode is an fopen mode ("r", "w", "a", "rb" ...).
   virtual std::FILE* open_text(const std::string& dos_path, const char* mode) = 0;
 
+  // Opens, for reading, a file the program is shipped with (the help file)
+  // from the directory it was installed or built with. Not a DOS path: the
+  // name is a plain file name. nullptr when there is no such file.
+  virtual std::FILE* open_program_data(const std::string& name) = 0;
+
   // Directory search over 8.3-style names with "?" and "*". Only names that
   // fit 8.3 are reported. False when nothing (more) matches.
   virtual bool find_first(const std::string& dos_pattern, FindData& data) = 0;

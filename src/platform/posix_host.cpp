@@ -148,12 +148,27 @@ int open_regular(const std::string& path, int flags) {
   return fd;
 }
 
+// Where the program's own files are: the install directory first (an
+// installed program), then the source tree it was built from (a program run
+// from its build directory).
+std::vector<std::string> built_in_data_directories() {
+  std::vector<std::string> dirs;
+#ifdef LEDGERLY_INSTALL_DATA_DIR
+  dirs.emplace_back(LEDGERLY_INSTALL_DATA_DIR);
+#endif
+#ifdef LEDGERLY_SOURCE_DATA_DIR
+  dirs.emplace_back(LEDGERLY_SOURCE_DATA_DIR);
+#endif
+  return dirs;
+}
+
 }  // namespace
 
 bool parse_host_config(const EnvironmentList& environment, const std::string& start_directory,
                        HostConfig& config, std::string& error) {
   HostConfig result;
   result.drives['C' - 'A'] = start_directory;
+  result.program_data_dirs = built_in_data_directories();
   const size_t prefix_length = std::strlen(DRIVE_PREFIX);
   for (const auto& [name, value] : environment) {
     if (name.compare(0, prefix_length, DRIVE_PREFIX) == 0) {
@@ -232,6 +247,7 @@ PosixHost::PosixHost(const HostConfig& config)
   }
   printer_.path = config.printer_path;
   aux_.path = config.aux_path;
+  program_data_dirs_ = config.program_data_dirs;
 }
 
 PosixHost::~PosixHost() {
@@ -496,6 +512,19 @@ std::FILE* PosixHost::open_text(const std::string& dos_path, const char* mode) {
   std::string full_mode(mode);
   if (full_mode.find('e') == std::string::npos) full_mode += 'e';  // not inherited by DOS commands
   return std::fopen(target.path.c_str(), full_mode.c_str());
+}
+
+std::FILE* PosixHost::open_program_data(const std::string& name) {
+  // Only a plain name: nothing outside the data directories can be reached.
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return nullptr;
+  for (const std::string& directory : program_data_dirs_) {
+    if (directory.empty()) continue;
+    const std::string path = directory + "/" + name;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (std::FILE* file = std::fopen(path.c_str(), "rbe")) return file;
+  }
+  return nullptr;
 }
 
 bool PosixHost::find_first(const std::string& dos_pattern, FindData& data) {

@@ -29,6 +29,10 @@ struct HostConfig {
   bool hp95 = false;
   size_t free_memory = DEFAULT_FREE_MEMORY;
   std::optional<std::string> faults;  // LEDGERLY_FAULTS, when set
+  // Host directories searched, in order, for the files the program ships
+  // with; parse_host_config gives the install and the source data
+  // directories the program was built with.
+  std::vector<std::string> program_data_dirs;
 };
 
 using EnvironmentList = std::vector<std::pair<std::string, std::string>>;
@@ -65,6 +69,7 @@ class PosixHost : public Host {
   bool remove(const std::string& dos_path) override;
   bool file_exists(const std::string& dos_path) override;
   std::FILE* open_text(const std::string& dos_path, const char* mode) override;
+  std::FILE* open_program_data(const std::string& name) override;
 
   bool find_first(const std::string& dos_pattern, FindData& data) override;
   bool find_next(FindData& data) override;
@@ -108,6 +113,7 @@ class PosixHost : public Host {
   Output& output(Device device);
 
   std::array<Drive, 26> drives_;
+  std::vector<std::string> program_data_dirs_;
   char current_drive_ = 'C';
   std::optional<DosDate> date_;
   bool hp95_ = false;

@@ -1,7 +1,13 @@
-// The Reports command. Until report forms and printing exist the submenu and
-// the help viewer do nothing, so the main loop and the menu already run as
-// they will with them.
+// The Reports command. The structure listing and the reset of the output
+// channel are here so far; line and form reports come with report design
+// and printing.
 #include "report/reports_menu.h"
+
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "core/screen_marks.h"
+#include "report/output_device.h"
+#include "report/structure_list.h"
 
 namespace ldg {
 
@@ -20,8 +26,20 @@ void reset_report_values() {
   state.design_kind[0] = 0;  // the report design held is dropped
 }
 
-void run_reports_menu(int) {}
-
-void show_help_viewer() {}
+void run_reports_menu(int key) {
+  // Every item leaves its own screen behind.
+  screen_overwritten();
+  prompt_state().screen_title = "    REPORTS    ";
+  reset_output();
+  switch (key) {
+    case '3':
+      list_structure();
+      break;
+    default:
+      break;
+  }
+  // Wide output set 78 for the command; the screen goes back to its width.
+  console().wrap_column = 38;
+}
 
 }  // namespace ldg

@@ -1,5 +1,5 @@
-// The Reports command, the help viewer, and what a report run keeps while
-// the main loop passes.
+// The Reports command and what a report run keeps while the main loop
+// passes. The help viewer is report/help_viewer.h.
 #pragma once
 
 namespace ldg {
@@ -20,7 +20,5 @@ void reset_report_values();
 
 // The Reports submenu, called with the sub-item character.
 void run_reports_menu(int key);
-// The help topic of the highlighted menu entry.
-void show_help_viewer();
 
 }  // namespace ldg

@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "core/screen_marks.h"
 #include "form/form_state.h"
+#include "report/help_viewer.h"
 #include "report/reports_menu.h"
 #include "shell/settings.h"
 #include "view/view_edit_menu.h"
@@ -344,7 +345,7 @@ int run_main_menu(bool return_mode) {
       else if (key == SCAN_DOWN) step = 1;
       else if (key == SCAN_UP) step = -1;
       else if (key == SCAN_ALT_H) {
-        show_help_viewer();
+        show_help(program().help_dir, program().menu_state, m.current_sub);
         screen_marks().menu_drawn = false;
         return '?';
       } else {
@@ -395,7 +396,7 @@ int run_main_menu(bool return_mode) {
       continue;
     }
     if (key == '?') {
-      show_help_viewer();
+      show_help(program().help_dir, program().menu_state, m.current_sub);
       screen_marks().menu_drawn = false;
       return '?';
     }

@@ -1,9 +1,10 @@
-// The Misc. command. Only "Edit screen" (Modify form) is here so far; RAM
-// usage, the autoload file, DOS commands, packing and the printer set-up
-// arrive with the work that builds them.
+// The Misc. command. "Edit screen" (Modify form) and "Set printer" are here
+// so far; RAM usage, the autoload file, DOS commands and packing arrive with
+// the work that builds them.
 #include "core/screen_marks.h"
 #include "form/form_state.h"
 #include "form/modify_form.h"
+#include "report/printer_setup.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
 
@@ -17,6 +18,9 @@ void run_misc_menu(int key) {
   switch (key) {
     case '4':
       modify_form();
+      break;
+    case '6':
+      edit_printer_setup();
       break;
     default:
       break;

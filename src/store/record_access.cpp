@@ -164,6 +164,17 @@ uint8_t* read_record(unsigned n, bool reload) {
   return file.damaged ? nullptr : result;
 }
 
+uint8_t* held_record(unsigned n) {
+  ActiveFile& file = active_file();
+  WorkBuffer& ram = work_buffers().file_ram;
+  const size_t size = file.record_size;
+  if (n == 0 || size == 0 || file.window_last < file.window_first || static_cast<long>(n) < file.window_first ||
+      static_cast<long>(n) > file.window_last)
+    return nullptr;
+  const size_t at = size + (static_cast<size_t>(n) - static_cast<size_t>(file.window_first)) * size;
+  return ram.fits(at, size) ? ram.data() + at : nullptr;
+}
+
 bool write_record(unsigned n, const uint8_t* data) {
   ActiveFile& file = active_file();
   const size_t size = file.record_size;

@@ -19,6 +19,11 @@ namespace ldg {
 // holds it.
 uint8_t* read_record(unsigned n, bool reload = false);
 
+// The window's copy of record n when the window holds it, without any
+// read; nullptr otherwise. Callers that write a record from another buffer
+// bring the window's copy in step through it.
+uint8_t* held_record(unsigned n);
+
 // Writes S bytes from `data` as record n (0 is the header slot; record
 // count + 1 appends, and the caller then raises the count). True on success.
 bool write_record(unsigned n, const uint8_t* data);

@@ -14,8 +14,9 @@ struct TransferState {
 
 TransferState& transfer_state();
 
-// The Transfer submenu, called with the sub-item character; 0 means that no
-// transfer is running.
+// The Transfer submenu, called with the sub-item character ("1" Out, "2"
+// Add, "3" Data Merge, "4" Break Chars); 0 means that no transfer is
+// running (the main loop then resets output_mode).
 int run_transfer_menu(int key);
 
 }  // namespace ldg

@@ -1,14 +1,37 @@
-// The View/Edit command. Only "Un-delete" is here so far; "Screen form",
-// "Table form", "Recalculate", "Clear" and "Del end spcs" arrive with the
-// search, table form and record entry work.
+// The View/Edit command: "Screen form", "Un-delete", "Recalculate" and
+// "Del end spcs" so far; "Table form" and "Clear" arrive with the table
+// form view.
 #include "view/view_edit_menu.h"
 
 #include "core/screen_marks.h"
 #include "entry/recalculate.h"
+#include "entry/record_view.h"
 #include "index/index_maintenance.h"
 #include "store/deleted_chain.h"
+#include "view/search.h"
+#include "view/table_list.h"
 
 namespace ldg {
+
+namespace {
+
+// "Screen form": criteria and search again and again until Esc.
+void view_with_screen_form() {
+  // A fresh selection: records go to the record form, read from the file.
+  SelectionState& s = selection();
+  s = SelectionState{};
+  s.table_mode = false;
+  view_state().table_form_defined = false;
+  // The record form's shared state lives for the whole command.
+  RecordViewState& view = record_view_state();
+  const int tab_step = view.tab_step;
+  view = RecordViewState{};
+  view.tab_step = tab_step;
+  while (enter_search_criteria() != 0) {
+  }
+}
+
+}  // namespace
 
 ViewState& view_state() {
   static ViewState state;
@@ -18,7 +41,12 @@ ViewState& view_state() {
 bool table_form_held() { return view_state().table_form_defined; }
 
 void run_view_edit_menu(int key) {
+  table_list_clear();
   switch (key) {
+    case '1':
+      view_with_screen_form();
+      screen_overwritten();
+      break;
     case '3':
       undelete_all();
       // The prompt line was used for the recovery's messages: the menu

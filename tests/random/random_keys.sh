@@ -19,7 +19,8 @@ keys=('<Enter>' '<Esc>' '<Tab>' '<BS>' '<Space>' '<Up>' '<Down>' '<Left>' '<Righ
       '<F5>' '<F6>' '<F7>' '<F8>' '<F9>' '<F10>' '<S-Tab>' '<C-d>' '<C-f>' '<C-v>'
       '<A-c>' '<A-v>' '<A-1>' '<A-2>' '<C-Left>' '<C-Right>'
       y n Y N 0 1 2 3 4 5 6 9 a b c x / '?' - + = '*' . : ';' '\' P M C S A V T R E D Q)
-sets=("" "$e2e/add_chain/files" "$e2e/select_screen_index/files" "$e2e/chain_cycle/files")
+sets=("" "$e2e/add_chain/files" "$e2e/select_screen_index/files" "$e2e/chain_cycle/files"
+      "$e2e/search_index_counts/files" "$e2e/search_record_number/files")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -338,9 +338,10 @@ TEST_F(MenuTest, CtrlDOnSelectAndCtrlV) {
 }
 
 TEST_F(MenuTest, HelpAndParameterScreenAskForARedraw) {
-  EXPECT_EQ(menu("?"), '?');
+  // The help topic of Select/File is one page; Space returns from it.
+  EXPECT_EQ(menu("?<Space>"), '?');
   EXPECT_FALSE(screen_marks().menu_drawn);
-  EXPECT_EQ(menu("<A-h>"), '?');
+  EXPECT_EQ(menu("<A-h><Space>"), '?');
   EXPECT_FALSE(screen_marks().menu_drawn);
   // "P" on Select with no file opens the parameter screen; Esc leaves it.
   EXPECT_EQ(menu("P<Esc>"), '?');

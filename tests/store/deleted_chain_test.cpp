@@ -627,7 +627,7 @@ TEST_F(ChainTest, ViewEditUndeleteItemRunsTheRecovery) {
   // The items that are not built yet read no key and change nothing.
   const std::string before = fil();
   keys("");
-  for (int key : {'1', '2', '5', '0'}) run_view_edit_menu(key);
+  for (int key : {'2', '5', '0'}) run_view_edit_menu(key);
   EXPECT_EQ(fil(), before);
 }
 

@@ -123,6 +123,19 @@ TEST_F(RecordAccess, SingleRecordModeLeavesTheWindowAlone) {
   EXPECT_NE(read_record(20), work_buffers().record_buffer.data());
 }
 
+// held_record hands out the window's copy without ever reading: records
+// outside the window, the header slot and a number past the count give none.
+TEST_F(RecordAccess, HeldRecordIsTheWindowsCopyOrNone) {
+  load(250);
+  ASSERT_NE(read_record(120), nullptr);  // window 120 .. 219
+  faults->set_plan(fault_plan("open=1,seek=1,read=1"));
+  EXPECT_EQ(held_record(120), read_record(120));
+  EXPECT_EQ(held_record(219), read_record(219));
+  for (unsigned n : {0u, 1u, 119u, 220u, 251u}) EXPECT_EQ(held_record(n), nullptr) << n;
+  EXPECT_EQ(active_file().window_first, 120);
+  EXPECT_FALSE(active_file().damaged);
+}
+
 TEST_F(RecordAccess, NumbersPastTheCountAreRefused) {
   load(5);
   program().debug_mode = true;

@@ -1,0 +1,237 @@
+#include "report/output_device.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "core/program.h"
+#include "form/name_dialogs.h"
+
+namespace ldg {
+namespace {
+
+constexpr const char* DEVICE_QUESTION = "Use (0:CRT  1:PRN  2:AUX  3:Disk):<0>";
+constexpr int DEVICE_DEFAULT_COLUMN = 35;  // the "0" inside "<0>"
+
+Device host_device(int channel) { return channel == DEVICE_AUX ? Device::aux : Device::printer; }
+
+// Ends the output after a failed write: shown once, then every emit call
+// returns false until the output is reset.
+bool output_ended(const char* message) {
+  OutputState& out = output_state();
+  if (out.failed) return false;
+  out.failed = true;
+  clear_message_line();
+  put_text(message);
+  beep();
+  wait_message_key();
+  return false;
+}
+
+bool device_failure(int channel) {
+  return output_ended(channel == DEVICE_AUX ? "Serial device is not ready" : "Printer is not ready");
+}
+
+// Writes out the disk buffer. A short count (a full disk) or an error ends
+// the output.
+bool flush_disk_output() {
+  OutputState& out = output_state();
+  if (out.pending.empty()) return true;
+  const long written = host().write(out.disk_file, out.pending.data(), out.pending.size());
+  const bool complete = written == static_cast<long>(out.pending.size());
+  out.pending.clear();
+  if (!complete) return output_ended("Output file write error");
+  return true;
+}
+
+// Reads the device digit: '0' to '3', or Esc.
+int read_device_key() {
+  for (;;) {
+    set_cursor(PROMPT_ROW, DEVICE_DEFAULT_COLUMN);
+    const int key = get_key();
+    const bool extended = console().extended_key;
+    if (!extended && key == KEY_ESC_CODE) return KEY_ESC_CODE;
+    if (!extended && key == KEY_ENTER_CODE) return '0';
+    if (!extended && key >= '0' && key <= '3') {
+      set_cursor(PROMPT_ROW, DEVICE_DEFAULT_COLUMN);
+      put_char(key);
+      return key;
+    }
+    beep();
+  }
+}
+
+void ask_screen_width() {
+  ConsoleState& con = console();
+  char question[40];
+  std::snprintf(question, sizeof question, "Max line width (39-79)<%d>:", con.wrap_column + 1);
+  clear_prompt_line();
+  put_text(question);
+  char answer[3] = {};
+  if (input_number(answer, 2, true) == 0) return;
+  const int width = std::atoi(answer);
+  if (width >= 39 && width <= 79) con.wrap_column = width - 1;
+}
+
+// The disk output file: asked, confirmed and created. False sends the user
+// back to the device question.
+bool open_output_file() {
+  clear_prompt_line();
+  put_text("Output file name: ");
+  char typed[OUTPUT_FILE_NAME_MAX + 1] = {};
+  if (input_text(typed, OUTPUT_FILE_NAME_MAX, true) == 0) return false;
+  // A name without a drive belongs in the data directory, like every other
+  // file the program writes.
+  std::string name = typed;
+  if (name.size() < 2 || name[1] != ':') name = program().data_drive + name;
+  if (!confirm_overwrite(name)) return false;
+  const FileHandle file = host().create(name);
+  if (file == NO_FILE) return false;
+  reset_output();
+  OutputState& out = output_state();
+  out.disk_file = file;
+  out.disk_file_name = name;
+  out.disk_output = true;
+  return true;
+}
+
+}  // namespace
+
+OutputState& output_state() {
+  static OutputState state;
+  return state;
+}
+
+void reset_output() {
+  OutputState& out = output_state();
+  if (out.disk_file != NO_FILE) {
+    // What is still buffered belongs to the file; a failure here has
+    // nobody left to tell but the user.
+    close_disk_output();
+  }
+  out.channel = CHANNEL_SCREEN;
+  out.disk_output = false;
+  out.disk_file = NO_FILE;
+  out.disk_file_name.clear();
+  out.pending.clear();
+  out.failed = false;
+  out.lines_written = 0;
+  out.clip_screen_lines = false;
+  out.setup_used = false;
+  out.printer_setup = PrinterSetup{};
+}
+
+int choose_output_device() {
+  ConsoleState& con = console();
+  for (;;) {
+    clear_prompt_line();
+    put_text(DEVICE_QUESTION);
+    const int key = read_device_key();
+    if (key == KEY_ESC_CODE) return DEVICE_ESCAPED;
+    if (key == '0')
+      ask_screen_width();
+    else
+      con.wrap_column = WIDE_WRAP_COLUMN;
+
+    if (key == '3') {
+      if (!open_output_file()) continue;
+      return DEVICE_DISK;
+    }
+    if (key == '1' && !printer_ready()) {
+      clear_prompt_line();
+      put_text("Printer is not ready");
+      wait_message_key();
+      continue;
+    }
+    if (key == '2' && !serial_ready()) {
+      clear_prompt_line();
+      put_text("Serial device is not ready");
+      wait_message_key();
+      continue;
+    }
+    if (key == '1') return DEVICE_PRINTER;
+    if (key == '2') return DEVICE_AUX;
+    return DEVICE_SCREEN;
+  }
+}
+
+bool printer_ready() { return host().device_ready(Device::printer); }
+
+bool serial_ready() { return host().device_write(Device::aux, 0); }
+
+void set_output_channel(int device) {
+  output_state().channel = (device == DEVICE_AUX || device == DEVICE_PRINTER) ? device : CHANNEL_SCREEN;
+}
+
+bool emit_char(int c) {
+  OutputState& out = output_state();
+  if (out.failed) return false;
+  const unsigned char byte = static_cast<unsigned char>(c);
+  if (out.disk_output) {
+    out.pending.push_back(static_cast<char>(byte));
+    if (out.pending.size() >= DISK_OUTPUT_BUFFER) return flush_disk_output();
+    return true;
+  }
+  if (out.channel == DEVICE_AUX || out.channel == DEVICE_PRINTER) {
+    if (!host().device_write(host_device(out.channel), byte)) return device_failure(out.channel);
+    return true;
+  }
+  const ConsoleState& con = console();
+  if (out.clip_screen_lines && byte != '\n' && byte != '\r') {
+    // Past wrap_column the rest of the line is dropped, not wrapped.
+    if (con.out_col <= con.wrap_column) put_char(byte);
+    return true;
+  }
+  put_char_wrapped(byte);
+  return true;
+}
+
+bool emit_text(const char* text) {
+  for (const char* p = text; *p != 0; ++p) {
+    const bool ok = *p == '\n' ? emit_newlines(1) : emit_char(static_cast<unsigned char>(*p));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool emit_text(const std::string& text) { return emit_text(text.c_str()); }
+
+bool emit_newlines(int n) {
+  OutputState& out = output_state();
+  const bool on_screen = !out.disk_output && out.channel == CHANNEL_SCREEN;
+  for (int i = 0; i < n; ++i) {
+    if (on_screen && !out.failed) clear_to_eol();
+    if (!emit_char('\r') || !emit_char('\n')) return false;
+    ++out.lines_written;
+  }
+  return true;
+}
+
+bool emit_blanks(int n) {
+  for (int i = 0; i < n; ++i)
+    if (!emit_char(' ')) return false;
+  return true;
+}
+
+bool emit_offset(int n) {
+  const OutputState& out = output_state();
+  if (!out.disk_output && out.channel == CHANNEL_SCREEN) return !out.failed;
+  return emit_blanks(n);
+}
+
+bool close_disk_output() {
+  OutputState& out = output_state();
+  if (out.disk_file == NO_FILE) return !out.failed;
+  bool ok = out.failed ? false : flush_disk_output();
+  out.pending.clear();
+  if (!host().close(out.disk_file) && ok) ok = output_ended("Output file write error");
+  out.disk_file = NO_FILE;
+  out.disk_output = false;
+  return ok;
+}
+
+bool output_failed() { return output_state().failed; }
+
+}  // namespace ldg

@@ -1,0 +1,117 @@
+// Deleting all selected records on a real file set: through the index the
+// index is left alone (its entries must not vanish under the walk), the
+// misses are reported and the index marked not current; a failed write
+// leaves that record as it was and the others deleted.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/headless.h"
+#include "entry/record_view.h"
+#include "index/index_file.h"
+#include "core/program.h"
+#include "store/active_file.h"
+#include "support/drive_session.h"
+#include "support/fileset_fixture.h"
+#include "support/ndx_fixture.h"
+#include "support/screen_lines.h"
+#include "view/search.h"
+
+namespace ldg {
+namespace {
+
+class MassDeleteTest : public test::FaultDriveTest {
+ protected:
+  void SetUp() override {
+    test::reset_program_state();
+    test::size_work_buffers(4000, 8000);
+    program().menu_state = MENU_VIEW_EDIT;
+    selection() = SelectionState{};
+    record_view_state() = RecordViewState{};
+    reset_selection_hooks();
+    form.fields = {test::text_field("NAME", 8, 4)};
+  }
+  void TearDown() override {
+    if (active_file().record_file_open) host().close(active_file().record_handle);
+    active_file() = ActiveFile{};
+    test::clear_work_buffers();
+  }
+
+  // Records smith, jones, smith, brown, smith; with an index on NAME.
+  void load(bool with_index) {
+    test::FixtureRecordFile fil;
+    for (const char* name : {"smith", "jones", "smith", "brown", "smith"})
+      fil.records.push_back(test::fixture_record(form, {name}));
+    test::FixtureFileSet set;
+    set.form = form;
+    set.fil = test::fixture_fil_bytes(form, fil);
+    if (with_index)
+      set.ndx = test::ndx_bytes("CUST", 1, 8, 10,
+                                {{{"BROWN", 4}, {"JONES", 2}}, {{"SMITH", 1}, {"SMITH", 3}}, {{"SMITH", 5}}});
+    ASSERT_TRUE(test::load_fixture_set_open(dir(), set, *faults));
+  }
+
+  // The status words of the five records on disk, 1 for deleted.
+  std::string deleted_on_disk() const {
+    const std::string fil = tmp.read_file("c/CUST.fil");
+    const size_t size = static_cast<size_t>(test::fixture_record_size(form));
+    std::string out;
+    for (size_t n = 1; n <= 5; ++n) out += (static_cast<uint8_t>(fil[n * size + 1]) & 0x80) != 0 ? '1' : '0';
+    return out;
+  }
+
+  void search_smith() {
+    SearchCriteria& c = search_criteria();
+    clear_search_criteria(active_file().record_size, 2);
+    std::memcpy(c.image1.data() + 2, "smith", 5);
+    record_view_state().delete_all_selected = true;
+    use_script("<Space><Space><Space>");
+    run_search();
+  }
+
+  test::FixtureForm form;
+};
+
+TEST_F(MassDeleteTest, ThroughTheIndexTheIndexIsLeftAloneAndMarked) {
+  load(true);
+  search_smith();
+  EXPECT_EQ(deleted_on_disk(), "10101");
+  // Every key is still there; the index says it is not current.
+  EXPECT_EQ(index_header().key_count, 5);
+  EXPECT_EQ(record_view_state().missed_index_count, 3);
+  EXPECT_EQ(test::trimmed_row(1), "CAUTION: Index [CUST] not current");
+  EXPECT_EQ(test::message_line(), "Records found = 3:");
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
+}
+
+TEST_F(MassDeleteTest, ScanWithIndexUpdatesKeepsTheIndexCurrent) {
+  load(true);
+  // A criterion the index cannot serve: the scan deletes and updates.
+  SearchCriteria& c = search_criteria();
+  clear_search_criteria(active_file().record_size, 2);
+  std::memcpy(c.image1.data() + 2, "*mit", 4);
+  record_view_state().delete_all_selected = true;
+  use_script("<Space>");
+  run_search();
+  EXPECT_EQ(deleted_on_disk(), "10101");
+  EXPECT_EQ(index_header().key_count, 2);
+  EXPECT_EQ(record_view_state().missed_index_count, 0);
+  EXPECT_FALSE(index_not_current());
+}
+
+TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
+  load(false);
+  // Each deletion writes the record, then the header (the new chain head):
+  // the third write is record 3's.
+  FaultPlan plan;
+  plan.write = 3;
+  faults->set_plan(plan);
+  search_smith();
+  EXPECT_EQ(deleted_on_disk(), "10001");
+  EXPECT_GE(record_view_state().missed_index_count, 1);
+}
+
+}  // namespace
+}  // namespace ldg
