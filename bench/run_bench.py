@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Index build and start-up benchmark: Ledgerly against the sqlite3
-command-line tool, each run as a whole process.
+"""The benchmarks: Ledgerly against the sqlite3 command-line tool, each run
+as a whole process (index builds, start-up, and the searches of
+run_search_bench.py).
 
     python3 bench/run_bench.py [--program PATH] [--runs N] [--records N] [--only PART ...]
 
@@ -23,7 +24,9 @@ Parts (all by default; --only picks some):
   NAME;
 - startup: the program started headless and quit at once, with no file set
   and with the words set loaded, against sqlite3 running "SELECT 1;" on an
-  empty database, and /bin/true as the floor of starting any process.
+  empty database, and /bin/true as the floor of starting any process;
+- search: bench/run_search_bench.py (a scan and an index search), run with
+  the same program, runs and records.
 
 The file sets and databases are copied fresh before every run, outside the
 timing; the programs take turns run by run. Prints every run of the builds,
@@ -60,7 +63,7 @@ TABLES = {
     "words": "bench(name TEXT, amount REAL)",
     "names": "bench(name TEXT, city TEXT, amount REAL)",
 }
-PARTS = ("text", "numeric", "names", "startup")
+PARTS = ("text", "numeric", "names", "startup", "search")
 
 
 def ensure_sqlite3():
@@ -240,6 +243,10 @@ def main():
             print("start and quit, medians of %d runs each:" % (20 * args.runs))
             for name, seconds in startup.items():
                 print("  %-30s %6.3f ms" % (name, seconds * 1000))
+        if "search" in args.only:
+            print(flush=True)
+            subprocess.run([sys.executable, os.path.join(HERE, "run_search_bench.py"), "--program", programs[0],
+                            "--runs", str(args.runs), "--records", str(args.records)], check=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
