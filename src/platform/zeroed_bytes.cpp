@@ -8,6 +8,24 @@
 #include <utility>
 
 namespace ldg {
+namespace {
+
+// Under AddressSanitizer every block comes from calloc, which it surrounds
+// with guard zones: an access past a window's end is then reported instead
+// of landing in the rest of its last page.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool TAKE_FRESH_PAGES = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool TAKE_FRESH_PAGES = false;
+#else
+constexpr bool TAKE_FRESH_PAGES = true;
+#endif
+#else
+constexpr bool TAKE_FRESH_PAGES = true;
+#endif
+
+}  // namespace
 
 ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) {
   if (other.empty()) return;
@@ -40,7 +58,7 @@ void ZeroedBytes::assign(size_t count, uint8_t value) {
   if (count == 0) return;
   void* block = nullptr;
   bool mapped = false;
-  if (count >= LARGE_ZEROED_BLOCK) {
+  if (TAKE_FRESH_PAGES && count >= LARGE_ZEROED_BLOCK) {
     block = mmap(nullptr, count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     mapped = block != MAP_FAILED;
     if (!mapped) block = nullptr;

@@ -4,8 +4,9 @@
 // runs use little of them: a start and quit touches neither the file RAM
 // nor the index RAM window. Blocks of LARGE_ZEROED_BLOCK bytes and more are
 // taken as fresh pages from the system, which are zero already and cost
-// nothing until first used; smaller ones come from calloc. Either way no
-// pass over the block is made to clear it.
+// nothing until first used; smaller ones (and all of them under
+// AddressSanitizer) come from calloc. Either way no pass over the block is
+// made to clear it.
 //
 // The part of std::vector<uint8_t>'s interface the work buffers need.
 #pragma once
