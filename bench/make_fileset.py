@@ -14,7 +14,12 @@ Two data sets, both pseudo-random with a fixed seed:
 
 The CSV file holds the fields in the same order.
 
-usage: make_fileset.py <directory> [records] [--set words|names]
+With --delete-every K, every K-th record (K, 2K, ...) is marked deleted
+and chained as a rebuilt chain is (from the highest down to the lowest);
+the CSV file still holds every row, so that the other database deletes the
+same ones itself.
+
+usage: make_fileset.py <directory> [records] [--set words|names] [--delete-every K]
 """
 import argparse
 import os
@@ -80,17 +85,26 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("records", nargs="?", type=int, default=32766)
     parser.add_argument("--set", choices=sorted(SETS), default="words")
-    args = parser.parse_args()
-    directory, count, kind = args.directory, args.records, args.set
+    parser.add_argument("--delete-every", type=int, default=0, metavar="K")
+    args = parser.parse_intermixed_args()
+    directory, count, kind, delete_every = args.directory, args.records, args.set, args.delete_every
     fields, rows = SETS[kind](random.Random(1995), count)
 
     record_size = 2 + sum(size for _, _, size in fields)
     record_size += record_size % 2
-    header = struct.pack("<HHh", record_size, count, 0) + b"\0" * 8
+    head = 0
+    statuses = []
+    for number in range(1, count + 1):
+        if delete_every and number % delete_every == 0:
+            statuses.append(0x8000 + head)
+            head = number
+        else:
+            statuses.append(0)
+    header = struct.pack("<HHh", record_size, count, head) + b"\0" * 8
     fil = bytearray(fixed(header, record_size))
-    for row in rows:
+    for row, status in zip(rows, statuses):
         data = b"".join(fixed(value.encode(), size) for value, (_, _, size) in zip(row, fields))
-        fil += fixed(b"\0\0" + data, record_size)
+        fil += fixed(struct.pack("<H", status) + data, record_size)
 
     # An empty index on NAME that holds up to 32766 records (256 entries a
     # block), as Create file leaves it.

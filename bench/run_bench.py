@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The benchmarks: Ledgerly against the sqlite3 command-line tool, each run
-as a whole process (index builds, start-up, and the searches of
-run_search_bench.py).
+as a whole process (index builds, start-up, and the searches and
+packing of run_search_bench.py and run_pack_bench.py).
 
     python3 bench/run_bench.py [--program PATH] [--runs N] [--records N] [--only PART ...]
 
@@ -25,8 +25,9 @@ Parts (all by default; --only picks some):
 - startup: the program started headless and quit at once, with no file set
   and with the words set loaded, against sqlite3 running "SELECT 1;" on an
   empty database, and /bin/true as the floor of starting any process;
-- search: bench/run_search_bench.py (a scan and an index search), run with
-  the same program, runs and records.
+- search, pack: bench/run_search_bench.py (a scan and an index search) and
+  bench/run_pack_bench.py (packing against DELETE and VACUUM), run with the
+  same program, runs and records.
 
 The file sets and databases are copied fresh before every run, outside the
 timing; the programs take turns run by run. Prints every run of the builds,
@@ -63,7 +64,7 @@ TABLES = {
     "words": "bench(name TEXT, amount REAL)",
     "names": "bench(name TEXT, city TEXT, amount REAL)",
 }
-PARTS = ("text", "numeric", "names", "startup", "search")
+PARTS = ("text", "numeric", "names", "startup", "search", "pack")
 
 
 def ensure_sqlite3():
@@ -243,10 +244,11 @@ def main():
             print("start and quit, medians of %d runs each:" % (20 * args.runs))
             for name, seconds in startup.items():
                 print("  %-30s %6.3f ms" % (name, seconds * 1000))
-        if "search" in args.only:
-            print(flush=True)
-            subprocess.run([sys.executable, os.path.join(HERE, "run_search_bench.py"), "--program", programs[0],
-                            "--runs", str(args.runs), "--records", str(args.records)], check=True)
+        for part in ("search", "pack"):
+            if part in args.only:
+                print(flush=True)
+                subprocess.run([sys.executable, os.path.join(HERE, "run_%s_bench.py" % part), "--program",
+                                programs[0], "--runs", str(args.runs), "--records", str(args.records)], check=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -120,6 +120,10 @@ class ConsoleBackend {
   // Hand the terminal to a child process and take it back (DOS commands).
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // While suspended, after the child ended: lets the user read what it
+  // wrote before the window comes back. Nothing to wait for without a
+  // terminal.
+  virtual void wait_after_command() {}
 };
 
 // Installs the back end the console uses (takes ownership); returns the old one.

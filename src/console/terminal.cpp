@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -319,6 +320,18 @@ class TerminalBackend final : public ConsoleBackend {
     endwin();
     std::fflush(stdout);
     g_term.suspended = true;
+  }
+
+  void wait_after_command() override {
+    if (!g_term.open || !g_term.suspended) return;
+    std::fputs("\n[Press Enter to return to Ledgerly]", stdout);
+    std::fflush(stdout);
+    // The terminal is in its own line mode again: the line is read whole.
+    char c = 0;
+    ssize_t n = 0;
+    do {
+      n = ::read(STDIN_FILENO, &c, 1);
+    } while ((n == 1 && c != '\n') || (n < 0 && errno == EINTR));
   }
 
   void resume() override {

@@ -148,11 +148,28 @@ int open_regular(const std::string& path, int flags) {
   return fd;
 }
 
-// Where the program's own files are: the install directory first (an
-// installed program), then the source tree it was built from (a program run
-// from its build directory).
+// The directory of the running program's own executable; empty when the
+// system does not say.
+std::string executable_directory() {
+  char path[PATH_MAX + 1];
+  const ssize_t length = ::readlink("/proc/self/exe", path, PATH_MAX);
+  if (length <= 0) return {};
+  std::string directory(path, static_cast<size_t>(length));
+  const size_t slash = directory.rfind('/');
+  return slash == std::string::npos ? std::string() : directory.substr(0, slash);
+}
+
+// Where the program's own files are: beside an installed program (its
+// directory and the relative path from bin/ to the data directory, so that
+// a program installed under any prefix finds what was installed with it),
+// then the install directory the build was configured with, then the source
+// tree it was built from (a program run from its build directory).
 std::vector<std::string> built_in_data_directories() {
   std::vector<std::string> dirs;
+#ifdef LEDGERLY_RELATIVE_DATA_DIR
+  const std::string own = executable_directory();
+  if (!own.empty()) dirs.push_back(own + "/" + LEDGERLY_RELATIVE_DATA_DIR);
+#endif
 #ifdef LEDGERLY_INSTALL_DATA_DIR
   dirs.emplace_back(LEDGERLY_INSTALL_DATA_DIR);
 #endif

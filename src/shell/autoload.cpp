@@ -124,6 +124,27 @@ void read_autoload_file() {
 
 }  // namespace
 
+std::string autoload_file_in(const std::string& directory) {
+  std::string name = directory;
+  if (!name.empty() && name.back() != '\\') name += '\\';
+  return name + "file.def";
+}
+
+std::string autoload_text(const std::string& directory, const std::string& base, const std::string& screen) {
+  return directory + ' ' + base + ' ' + screen;
+}
+
+bool write_autoload_file(const std::string& file_name, const std::string& text) {
+  std::FILE* out = host().open_text(file_name, "w");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool closed = std::fclose(out) == 0;
+  if (written && closed) return true;
+  // A cut-off file would name some other directory or set at the next start.
+  host().remove(file_name);
+  return false;
+}
+
 void run_autoload() {
   ActiveFile& file = active_file();
   if (file.base_name.empty()) read_autoload_file();

@@ -1,12 +1,13 @@
-// The Misc. command. "Edit screen" (Modify form) and "Set printer" are here
-// so far; RAM usage, the autoload file, DOS commands and packing arrive with
-// the work that builds them.
+// The Misc. command: RAM usage, the autoload file, DOS commands, Modify
+// form, packing and the printer set-up.
 #include "core/screen_marks.h"
+#include "fileset/pack_file.h"
 #include "form/form_state.h"
 #include "form/modify_form.h"
 #include "report/printer_setup.h"
 #include "shell/commands.h"
 #include "shell/main_menu.h"
+#include "shell/misc_commands.h"
 
 namespace ldg {
 
@@ -16,8 +17,21 @@ void run_misc_menu(int key) {
   // must be drawn again afterwards.
   if (key != '1') screen_overwritten();
   switch (key) {
+    case '1':
+      show_ram_usage();
+      break;
+    case '2':
+      edit_autoload_file();
+      break;
+    case '3':
+      run_dos_commands();
+      break;
     case '4':
       modify_form();
+      break;
+    case '5':
+      // The packed set is deselected: no sub-item stays highlighted.
+      if (pack_file()) main_menu().current_sub = 0;
       break;
     case '6':
       edit_printer_setup();

@@ -12,7 +12,6 @@
 #include "console/prompts.h"
 #include "console/screen.h"
 #include "entry/record_view.h"
-#include "entry/search_flags.h"
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "index/index_maintenance.h"
@@ -129,9 +128,9 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
     return handle_found_record(n, record, found) == 0 ? IndexVisit::stop : IndexVisit::next;
   };
 
-  search_flags().index_search_running = true;
+  record_view_state().index_search_running = true;
   const IndexSearchResult result = search_index(request, visit);
-  search_flags().index_search_running = false;
+  record_view_state().index_search_running = false;
 
   switch (result.status) {
     case IndexSearchStatus::error:
@@ -263,7 +262,7 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
     if (poll_escape()) {
       view.delete_all_selected = false;
     } else {
-      const bool update_index = !view.skip_index_on_delete && !search_flags().index_search_running;
+      const bool update_index = !view.skip_index_on_delete && !record_view_state().index_search_running;
       if (!hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index))
         ++view.missed_index_count;
       return 1;

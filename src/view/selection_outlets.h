@@ -1,8 +1,8 @@
 // The places found records go to besides the record form: the table view's
-// display of its record list (view's own, still to come: a stand-in here),
-// and what transfer and reports, which sit above view, hand down while
-// their search runs: export_record of ASCII transfer and report printing,
-// and the statistics printed when a search ends.
+// display of its record list (view/table_view.cpp), and what transfer and
+// reports, which sit above view, hand down while their search runs:
+// export_record of ASCII transfer and report printing, and the statistics
+// printed when a search ends.
 #pragma once
 
 #include <cstdint>

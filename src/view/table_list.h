@@ -14,5 +14,10 @@ unsigned table_list_at(int i);
 // Appends; false when the list is full (or there is no room at all).
 bool table_list_add(unsigned record_number);
 void table_list_clear();
+// Replaces the number at position i inside the list; false outside it.
+bool table_list_set(int i, unsigned record_number);
+// Puts the list into ascending record-number order (the 16-bit numbers
+// compared as signed, as they are stored).
+bool sort_table_list_by_number();
 
 }  // namespace ldg

@@ -1,19 +1,29 @@
-// The View/Edit command: "Screen form", "Un-delete", "Recalculate" and
-// "Del end spcs" so far; "Table form" and "Clear" arrive with the table
-// form view.
+// The View/Edit command: "Screen form", "Table form", "Un-delete",
+// "Recalculate", "Clear" (the table form) and "Del end spcs".
 #include "view/view_edit_menu.h"
 
+#include "console/prompts.h"
 #include "core/screen_marks.h"
 #include "entry/recalculate.h"
 #include "entry/record_view.h"
 #include "index/index_maintenance.h"
 #include "store/deleted_chain.h"
 #include "view/search.h"
+#include "view/table_form.h"
 #include "view/table_list.h"
+#include "view/table_view.h"
 
 namespace ldg {
 
 namespace {
+
+// The record form's shared state lives for the whole command.
+void start_record_view_state() {
+  RecordViewState& view = record_view_state();
+  const int tab_step = view.tab_step;
+  view = RecordViewState{};
+  view.tab_step = tab_step;
+}
 
 // "Screen form": criteria and search again and again until Esc.
 void view_with_screen_form() {
@@ -21,12 +31,8 @@ void view_with_screen_form() {
   SelectionState& s = selection();
   s = SelectionState{};
   s.table_mode = false;
-  view_state().table_form_defined = false;
-  // The record form's shared state lives for the whole command.
-  RecordViewState& view = record_view_state();
-  const int tab_step = view.tab_step;
-  view = RecordViewState{};
-  view.tab_step = tab_step;
+  set_table_form_defined(false);
+  start_record_view_state();
   while (enter_search_criteria() != 0) {
   }
 }
@@ -41,10 +47,18 @@ ViewState& view_state() {
 bool table_form_held() { return view_state().table_form_defined; }
 
 void run_view_edit_menu(int key) {
+  prompt_state().screen_title = "   VIEW/EDIT   ";
   table_list_clear();
   switch (key) {
     case '1':
       view_with_screen_form();
+      screen_overwritten();
+      break;
+    case '2':
+      // A fresh selection: records go to the table, read from the file.
+      selection() = SelectionState{};
+      start_record_view_state();
+      setup_table_view();
       screen_overwritten();
       break;
     case '3':
@@ -55,6 +69,11 @@ void run_view_edit_menu(int key) {
       break;
     case '4':
       recalculate_all();
+      screen_overwritten();
+      break;
+    case '5':
+      selection().table_mode = false;
+      set_table_form_defined(false);
       screen_overwritten();
       break;
     case '6':

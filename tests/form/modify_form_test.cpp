@@ -249,14 +249,20 @@ TEST_F(ModifyFormTest, MiscMenuEditScreen) {
   EXPECT_EQ(form_state().form_page, 0);
   EXPECT_FALSE(screen_marks().menu_drawn);
 
-  // Items not built yet only do the first steps; RAM usage keeps the menu.
-  for (int key : {'1', '2', '5'}) {
-    SCOPED_TRACE(key);
+  // Every item starts on page 0; only RAM usage keeps the menu on the
+  // screen. Each item here ends at its first question or message.
+  const struct {
+    int key;
+    const char* keys;
+  } items[] = {{'1', " "}, {'2', "N"}, {'3', "<Esc>"}, {'5', " "}, {'6', "<Esc>"}};
+  for (const auto& item : items) {
+    SCOPED_TRACE(item.key);
     form_state().form_page = 2;
     screen_marks().menu_drawn = true;
-    run_misc_menu(key);
+    use_script(item.keys);
+    run_misc_menu(item.key);
     EXPECT_EQ(form_state().form_page, 0);
-    EXPECT_EQ(screen_marks().menu_drawn, key == '1');
+    EXPECT_EQ(screen_marks().menu_drawn, item.key == '1');
   }
 }
 

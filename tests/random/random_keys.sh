@@ -24,6 +24,9 @@ sets=("" "$e2e/add_chain/files" "$e2e/select_screen_index/files" "$e2e/chain_cyc
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Random keys can reach Misc. > DOS command and hand their text to /bin/sh:
+# with an empty PATH nothing but the shell's own builtins can run.
+mkdir -p "$work/no-commands"
 RANDOM=$seed
 failures=0
 for ((i = 1; i <= runs; i++)); do
@@ -37,8 +40,8 @@ for ((i = 1; i <= runs; i++)); do
   printf '%s' "$script" >"$dir/keys"
   args=(/P)
   ((RANDOM % 10 < 6)) && args+=(-fCUST)
-  (cd "$dir/c" && env -u LEDGERLY_SCREEN LEDGERLY_KEYS="$dir/keys" LEDGERLY_DATE=1995-06-15 \
-     ASAN_OPTIONS=detect_leaks=0 timeout 20 "$prog" "${args[@]}" >/dev/null 2>"$dir/stderr" </dev/null)
+  (cd "$dir/c" && timeout 20 env -u LEDGERLY_SCREEN PATH="$work/no-commands" LEDGERLY_KEYS="$dir/keys" \
+     LEDGERLY_DATE=1995-06-15 ASAN_OPTIONS=detect_leaks=0 "$prog" "${args[@]}" >/dev/null 2>"$dir/stderr" </dev/null)
   status=$?
   if { [ $status -ne 0 ] && [ $status -ne 4 ]; } || grep -qE 'runtime error|AddressSanitizer' "$dir/stderr"; then
     failures=$((failures + 1))

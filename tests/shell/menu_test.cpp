@@ -426,9 +426,9 @@ TEST_F(MainLoopTest, CommandsThatNeedTheRecordFileDoNotRunWithoutIt) {
 
 TEST_F(MainLoopTest, MiscReturnsToTheMenuInReturnMode) {
   with_file();
-  // Misc. runs, the menu comes back in return mode, and moving to another
-  // item ends the pass.
-  use_script("/m<Enter><Left>");
+  // Misc. runs (RAM usage, ended by a key), the menu comes back in return
+  // mode, and moving to another item ends the pass.
+  use_script("/m<Enter> <Left>");
   run_menu_pass();
   EXPECT_TRUE(main_loop_state().return_flag);
   EXPECT_TRUE(main_loop_state().repeat_flag);
@@ -436,7 +436,7 @@ TEST_F(MainLoopTest, MiscReturnsToTheMenuInReturnMode) {
   // In return mode Esc ends the pass without the quit question.
   SetUp();
   with_file();
-  use_script("/m<Enter><Esc><Esc>");
+  use_script("/m<Enter> <Esc><Esc>");
   run_menu_pass();
   EXPECT_EQ(program().menu_state, MENU_QUIT);
 }

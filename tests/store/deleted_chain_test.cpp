@@ -624,10 +624,10 @@ TEST_F(ChainTest, ViewEditUndeleteItemRunsTheRecovery) {
   EXPECT_EQ(disk_status(3), LIVE);
   EXPECT_FALSE(screen_marks().menu_drawn);  // the status line must come back
 
-  // The items that are not built yet read no key and change nothing.
+  // Resetting the table form and going back read no key and change no record.
   const std::string before = fil();
   keys("");
-  for (int key : {'2', '5', '0'}) run_view_edit_menu(key);
+  for (int key : {'5', '0'}) run_view_edit_menu(key);
   EXPECT_EQ(fil(), before);
 }
 

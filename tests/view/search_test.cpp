@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "entry/search_flags.h"
 #include "index/keys.h"
 #include "view/selection_outlets.h"
 #include "view/search_env.h"
@@ -248,9 +247,9 @@ TEST_F(ActionTest, EscEndsMassDeleteAndTheRestGoToTheForm) {
 
 TEST_F(ActionTest, IndexSearchDeletesWithoutIndexUpdates) {
   record_view_state().delete_all_selected = true;
-  search_flags().index_search_running = true;
+  record_view_state().index_search_running = true;
   handle_found_record(1, source.read(1, false), 1);
-  search_flags().index_search_running = false;
+  record_view_state().index_search_running = false;
   EXPECT_EQ(calls, (std::vector<std::string>{"delete 1"}));
   EXPECT_EQ(record_view_state().missed_index_count, 1);
 }
