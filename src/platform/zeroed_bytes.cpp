@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -72,6 +73,13 @@ void ZeroedBytes::assign(size_t count, uint8_t value) {
   size_ = count;
   mapped_ = mapped;
   if (value != 0) std::memset(data_, value, size_);
+}
+
+void ZeroedBytes::resize(size_t count) {
+  if (count == size_) return;
+  ZeroedBytes bigger(count);
+  if (count != 0 && size_ != 0) std::memcpy(bigger.data_, data_, std::min(count, size_));
+  *this = std::move(bigger);
 }
 
 void ZeroedBytes::release() noexcept {

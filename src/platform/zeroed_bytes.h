@@ -36,6 +36,9 @@ class ZeroedBytes {
 
   // count bytes of value, in a block of its own (count 0: none).
   void assign(size_t count, uint8_t value);
+  // count bytes: the first ones as they are, any new ones zero (a block of
+  // its own, as assign).
+  void resize(size_t count);
   // Gives the block back; the size becomes 0.
   void clear() { release(); }
   void shrink_to_fit() {}

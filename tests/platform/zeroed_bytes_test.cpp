@@ -64,6 +64,21 @@ TEST(ZeroedBytes, CopiesAreDeepAndMovesLeaveTheSourceEmpty) {
   }
 }
 
+// As std::vector: the bytes kept stay, the new ones are zero, whether the
+// block grows across the fresh-pages size or shrinks below it.
+TEST(ZeroedBytes, ResizeKeepsThePrefixAndZeroesTheRest) {
+  const size_t steps[] = {5, LARGE_ZEROED_BLOCK + 3, 65000, 219, 0, 7};
+  ZeroedBytes b;
+  std::vector<uint8_t> model;
+  for (size_t size : steps) {
+    SCOPED_TRACE(size);
+    b.resize(size);
+    model.resize(size);
+    EXPECT_EQ(b, model);
+    for (size_t i = 0; i < size; i += 97) b[i] = model[i] = static_cast<uint8_t>(i | 1);
+  }
+}
+
 TEST(ZeroedBytes, ComparesWithAVector) {
   ZeroedBytes b(4);
   b[2] = 7;
