@@ -19,7 +19,8 @@ namespace {
 constexpr int PLACE_EXPORT_WRITE = 64;
 constexpr size_t WRITE_BLOCK = 8192;
 
-// Bytes on their way to the data file: written a block at a time.
+// Bytes on their way to the data file: written at the end of each record,
+// or sooner when a record is longer than a block.
 std::string& pending_bytes() {
   static std::string bytes;
   return bytes;
@@ -76,6 +77,10 @@ bool export_record(int record_number, const uint8_t* record, int running_number)
   text.clear();
   format_record_break(chars, text);
   for (char c : text) put_data_byte(static_cast<uint8_t>(c));
+  // Each record goes to the file as it is finished, so that a full disk
+  // stops the selection at the record it happened in.
+  flush_data_bytes();
+  if (s.write_errors != 0) return show_error(PLACE_EXPORT_WRITE, "Bad save-check disk space.");
   return ask_stop();
 }
 

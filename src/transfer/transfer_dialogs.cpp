@@ -170,6 +170,12 @@ bool load_transfer_form(const char* extension) {
   return true;
 }
 
+int confirm_field_again(int field) {
+  show_message("Select field again (Y/N)? <Y>");
+  const int again = ask_yes_no();
+  return again == 'N' || again == KEY_ESC_CODE ? 0 : field;
+}
+
 bool choose_transfer_fields() {
   TransferSession& s = transfer_session();
   ColumnTable& table = column_table();
@@ -245,11 +251,7 @@ bool choose_transfer_fields() {
     }
     bool listed = false;
     for (int i = 0; i < count; ++i) listed = listed || table.column_field[static_cast<size_t>(i)] == n;
-    if (listed) {
-      show_message("Select field again (Y/N)? <Y>");
-      const int again = ask_yes_no();
-      if (again == 'N' || again == KEY_ESC_CODE) continue;
-    }
+    if (listed && confirm_field_again(n) == 0) continue;
     if (field_def(n).calculated() && field_def(n).length == 0) {
       show_message("Can't transfer this calculated field");
       beep();

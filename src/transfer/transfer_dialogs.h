@@ -24,6 +24,10 @@ bool load_transfer_form(const char* extension);
 // The field-list dialogue: fills the column table or sets all_fields; false
 // when nothing was chosen or the user escaped.
 bool choose_transfer_fields();
+// A field already chosen: "Select field again (Y/N)? <Y>" on the message
+// line. The field number to use it again, 0 for N or Esc (the field lists of
+// transfers and line reports).
+int confirm_field_again(int field);
 
 // The dialogue of Out, Add and Data Merge (run_transfer_menu, in
 // transfer/transfer_menu.h, starts it).

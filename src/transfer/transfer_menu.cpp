@@ -11,12 +11,12 @@
 #include "form/name_entry.h"
 #include "core/program.h"
 #include "store/active_file.h"
-#include "store/deleted_chain.h"
 #include "store/file_set.h"
-#include "store/record_access.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_menu.h"
 #include "transfer/transfer_state.h"
+#include "view/search.h"
+#include "view/selection_outlets.h"
 
 namespace ldg {
 namespace {
@@ -28,20 +28,24 @@ bool same_break_chars(const BreakChars& a, const BreakChars& b) {
   return a.field_break == b.field_break && a.delimiter == b.delimiter && a.record_break == b.record_break;
 }
 
-// Hands every live record, in record-number order, to export_record: the
-// selection an export runs through until record selection by criteria is
-// wired in. True when it ran to its end.
+// The search screen and the record selection, with every record found
+// handed to export_record. True when the selection reported success.
 bool select_records_for_export() {
-  const ActiveFile& file = active_file();
+  SelectionState& s = selection();
+  // Table mode is off for the run and comes back afterwards.
+  const bool table_mode = s.table_mode;
+  s = SelectionState{};
+  s.table_mode = false;
+  s.output_mode = transfer_state().output_mode;
   int running = 0;
-  for (unsigned n = 1; n <= file.record_count; ++n) {
-    const uint8_t* record = read_record(n);
-    if (record == nullptr) return false;
-    StatusWord word;
-    if (!decode_status_word(record, file.record_size, word) || !word.live()) continue;
-    if (!export_record(static_cast<int>(n), record, ++running)) return false;
-  }
-  return true;
+  selection_outlets().export_record = [&running](unsigned number, const uint8_t* record) {
+    return export_record(static_cast<int>(number), record, ++running);
+  };
+  const int result = enter_search_criteria();
+  selection_outlets().export_record = nullptr;
+  s = SelectionState{};
+  s.table_mode = table_mode;
+  return result != 0;
 }
 
 }  // namespace

@@ -411,6 +411,21 @@ TEST_F(MergeTest, AKeyLongerThanTheKeyFieldIsCut) {
   EXPECT_EQ(fil(), fil_bytes(records));
 }
 
+// The key is the search's data for the key field: its pattern characters
+// keep their meaning, and the first record found through the index is the
+// one merged.
+TEST_F(MergeTest, KeyPatternsFindTheFirstMatchInKeyOrder) {
+  ASSERT_TRUE(load_three());
+  data("\"B*\",5,\"b\"\n\"?y\",6,\"c\"\n\"Bo\",7,\"x\"\n");
+  keys(" ");
+  EXPECT_EQ(import_records(), 1);
+  run_bookkeeping();
+  // "?y" does not follow key order, so the index walk cannot take it, and
+  // "Bo" is no pattern and equals no key: both lines are skipped.
+  EXPECT_EQ(transfer_session().records_done, 1);
+  EXPECT_EQ(fil(), fil_bytes({{{"Ann", "1", "old"}}, {{"Bob", "5", "b"}}, {{"Cy", "3", "old"}}}));
+}
+
 TEST_F(MergeTest, EmptyKeyAsksWhetherToGoOn) {
   struct Case {
     const char* answer;

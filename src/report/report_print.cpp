@@ -1,0 +1,639 @@
+#include "report/report_print.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/prompts.h"
+#include "console/screen.h"
+#include "core/settings.h"
+#include "entry/formula.h"
+#include "entry/record_view.h"
+#include "form/field_table.h"
+#include "form/form_state.h"
+#include "index/keys.h"
+#include "report/output_device.h"
+#include "report/printer_setup.h"
+#include "report/reports_menu.h"
+#include "store/active_file.h"
+#include "transfer/transfer_dialogs.h"
+#include "transfer/transfer_state.h"
+
+namespace ldg {
+namespace {
+
+constexpr int KEY_COMPARE_MAX = 20;
+constexpr char FORM_FEED = 12;
+constexpr int FORMULA_TEXT_MAX = 58;
+
+bool on_screen() {
+  const OutputState& out = output_state();
+  return !out.disk_output && out.channel == CHANNEL_SCREEN;
+}
+
+int lines_on_page() {
+  return static_cast<int>(output_state().lines_written - report_run().page_first_line);
+}
+
+bool is_computed(int field) { return field == COMPUTED_COLUMN || field == SUMMED_COMPUTED_COLUMN; }
+
+bool is_summed(int field, int formula) {
+  return field == SUMMED_COMPUTED_COLUMN || (!is_computed(field) && field > 0 && formula != 0);
+}
+
+int column_decimals(int formula) { return std::clamp(formula - 1, 0, 6); }
+
+// The text of one column of a record: a field's bytes (at most `length`),
+// or a computed column's result.
+struct ColumnText {
+  std::string text;  // up to its first NUL
+  bool numeric = false;
+  int length = 0;    // printed length
+};
+
+ColumnText field_text(int field, int width, const uint8_t* record) {
+  ColumnText out;
+  const FieldDef def = field_def(field);
+  out.numeric = def.type == 'N' || def.type == 'C';
+  out.length = std::max(0, std::min<int>(width, def.length));
+  const size_t size = active_file().record_size;
+  for (int i = 0; i < out.length; ++i) {
+    const size_t at = static_cast<size_t>(def.offset) + static_cast<size_t>(i);
+    if (def.offset < 0 || at >= size || record[at] == 0) break;
+    out.text += static_cast<char>(record[at]);
+  }
+  return out;
+}
+
+// A computed result with the column's decimals when it reads as a number;
+// error texts ("!N/A") stay as they are.
+ColumnText computed_text(int computed_index, int width, int formula, const uint8_t* record) {
+  ColumnText out;
+  out.numeric = true;
+  out.length = width;
+  if (computed_index < 0 || computed_index >= MAX_COMPUTED_COLUMNS) return out;
+  const ReportForm& form = report_form();
+  const std::string formula_text =
+      slot_text(form.formulas[static_cast<size_t>(computed_index)].data(), FORMULA_BYTES, FORMULA_MAX);
+  const char* result = evaluate_formula(-1, formula_text.c_str(), record, active_file().record_size);
+  std::string text(result, strnlen(result, 30));
+  const size_t lead = text.find_first_not_of(' ');
+  const char first = lead == std::string::npos ? 0 : text[lead];
+  if (formula != 0 && (std::isdigit(static_cast<unsigned char>(first)) != 0 || first == '-' || first == '.')) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%.*f", column_decimals(formula), parse_number(text.c_str(), static_cast<int>(text.size())));
+    text = number;
+  }
+  out.text = text.substr(0, static_cast<size_t>(std::max(0, width)));
+  return out;
+}
+
+int header_line_count() {
+  int n = 0;
+  for (const auto& line : report_form().header_lines) n += line[0] != 0 ? 1 : 0;
+  return n;
+}
+
+std::string column_heading(int field, int column, int computed_index) {
+  const ReportForm& form = report_form();
+  if (is_computed(field) && computed_index >= MAX_COMPUTED_COLUMNS) return {};
+  if (is_computed(field))
+    return slot_text(form.formula_labels[static_cast<size_t>(computed_index)].data(), FORMULA_LABEL_BYTES,
+                     FORMULA_LABEL_MAX);
+  const WorkBuffer& names = work_buffers().report_form_buffer;
+  const size_t at = static_cast<size_t>(column) * COLUMN_NAME_BYTES;
+  if (report_form().column_names_present && names.bytes.size() >= at + COLUMN_NAME_BYTES) {
+    const std::string name =
+        slot_text(reinterpret_cast<const char*>(names.bytes.data() + at), COLUMN_NAME_BYTES, COLUMN_NAME_MAX);
+    if (!name.empty()) return name;
+  }
+  return field_def(field).display_name();
+}
+
+std::vector<TotalsColumn> totals_columns(bool sub_totals) {
+  const ColumnTable& table = column_table();
+  const ReportRun& run = report_run();
+  std::vector<TotalsColumn> columns;
+  int summed = 0;
+  for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0; ++i) {
+    TotalsColumn c;
+    c.width = table.column_width[static_cast<size_t>(i)];
+    const int formula = table.column_formula[static_cast<size_t>(i)];
+    if (is_summed(table.column_field[static_cast<size_t>(i)], formula) && summed < MAX_SUMS) {
+      c.summed = true;
+      c.decimals = column_decimals(formula);
+      const ColumnStats& s = sub_totals ? run.sub_totals[static_cast<size_t>(summed)] : run.totals[static_cast<size_t>(summed)];
+      c.total = column_sum(s);
+      ++summed;
+    }
+    columns.push_back(c);
+  }
+  return columns;
+}
+
+bool emit_line(const std::string& text) { return emit_text(text) && emit_newlines(1); }
+
+// Form reports: where the next printed character goes.
+struct FormCursor {
+  int column = 0;       // within the printed line
+  int lines = 0;        // printed lines of this record
+};
+
+bool form_char(int c) { return report_form().columns_across != 0 ? emit_buffered(c) : emit_char(c); }
+
+bool form_newline(FormCursor& at) {
+  const ReportForm& form = report_form();
+  at.column = 0;
+  ++at.lines;
+  if (form.columns_across != 0) return emit_buffered('\r');
+  if (!emit_newlines(1)) return false;
+  return at.lines >= form.page_length || emit_offset(form.left_offset);
+}
+
+// A field's or formula's text, at most `width` characters (-1: all),
+// wrapped at line_width; a block field keeps to its lines.
+bool print_form_value(const std::string& text, int width, int block_lines, FormCursor& at) {
+  const ReportForm& form = report_form();
+  const size_t limit = width < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(width));
+  int used_lines = 1;
+  int written = 0;
+  auto line_break = [&]() -> int {  // 1 go on, 0 field ends, -1 output failed
+    // A block that has used its lines ends without a line it cannot fill,
+    // so the design text after the bracket stays on the block's last line.
+    if (block_lines > 0 && used_lines >= block_lines) return 0;
+    if (!form_newline(at)) return -1;
+    ++used_lines;
+    if (at.lines >= form.page_length || (block_lines > 0 && used_lines > block_lines)) return 0;
+    return 1;
+  };
+  for (size_t i = 0; i < limit; ++i) {
+    const char c = text[i];
+    if (c == '`') {
+      const int r = line_break();
+      if (r <= 0) return r == 0;
+      continue;
+    }
+    if (at.column >= form.line_width) {
+      const int r = line_break();
+      if (r < 0) return false;
+      if (r == 0) return true;
+    }
+    if (!form_char(static_cast<unsigned char>(c))) return false;
+    ++at.column;
+    ++written;
+    if (c == ' ') {
+      size_t word = 0;
+      while (i + 1 + word < limit && text[i + 1 + word] != ' ' && text[i + 1 + word] != '`') ++word;
+      if (word > 0 && at.column + static_cast<int>(word) > form.line_width) {
+        const int r = line_break();
+        if (r < 0) return false;
+        if (r == 0) return true;
+      }
+    }
+  }
+  if (width > 0)
+    for (; written < width && at.column < form.line_width; ++written, ++at.column)
+      if (!form_char(' ')) return false;
+  for (; block_lines > 0 && used_lines < block_lines && at.lines < form.page_length; ++used_lines)
+    if (!form_newline(at)) return false;
+  return true;
+}
+
+// The design as one text: each line and its LF, up to (not including) the
+// line that begins with a backslash.
+std::string design_text() {
+  std::span<const uint8_t> buffer = work_buffers().report_form_buffer.bytes;
+  std::string text;
+  for (int i = 0; i < DESIGN_LINES; ++i) {
+    const std::string line = design_line(buffer, i);
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+bool parentheses_balanced(const std::string& text) {
+  int depth = 0;
+  for (char c : text) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
+ReportRun& report_run() {
+  static ReportRun run;
+  return run;
+}
+
+void reset_report_run() { report_run() = ReportRun{}; }
+
+bool ask_page_continue() {
+  show_message("<space> = cont., <Esc> = stop:");
+  const int key = get_key();
+  return console().extended_key || key != KEY_ESC_CODE;
+}
+
+bool emit_spacing() { return emit_blanks(report_form().column_spacing); }
+
+bool print_line_headings(int running_number) {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  const bool screen = on_screen();
+  if (running_number == 1) {
+    clear_message_line();
+    set_cursor(0, 30);
+    clear_to_eol();
+    if (screen)
+      run.records_per_page = form.subtotals_on ? 10 : 11;
+    else
+      run.records_per_page =
+          std::max(1, form.lines_per_page - 12 + (form.subtotals_on ? 0 : 1) - header_line_count());
+    if (!screen) put_text_at(13, 25, "** PRINTING **");
+  }
+  run.page_first_line = output_state().lines_written;
+  if (!screen) {
+    if (!emit_newlines(1)) return false;
+    for (const auto& slot : form.header_lines) {
+      const std::string line = slot_text(slot.data(), HEADER_LINE_BYTES, HEADER_LINE_MAX);
+      if (line.empty()) continue;
+      if (!emit_blanks(std::max(0, (form.line_length - static_cast<int>(line.size())) / 2)) || !emit_line(line))
+        return false;
+    }
+    if (!emit_newlines(1)) return false;
+  }
+  run.records_on_page = 0;
+  run.page_pending = false;
+  run.first_of_page = true;
+  set_cursor(1, 0);
+  const ColumnTable& table = column_table();
+  int computed = 0;
+  std::string dashes;
+  for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0; ++i) {
+    const int field = table.column_field[static_cast<size_t>(i)];
+    const int width = table.column_width[static_cast<size_t>(i)];
+    std::string heading = column_heading(field, i, computed);
+    if (is_computed(field)) ++computed;
+    heading = heading.substr(0, static_cast<size_t>(std::max(0, width)));
+    heading.resize(static_cast<size_t>(std::max(0, width)), ' ');
+    heading.append(static_cast<size_t>(form.column_spacing), ' ');
+    if (!emit_text(heading)) return false;
+    dashes.append(static_cast<size_t>(std::max(0, width)), '-');
+    dashes.append(static_cast<size_t>(form.column_spacing), ' ');
+  }
+  if (form.show_record_number) {
+    if (!emit_text("Record")) return false;
+    dashes += "-------";
+  }
+  if (screen) {
+    set_cursor(2, 0);
+    clear_to_eol();
+  } else if (!emit_newlines(1)) {
+    return false;
+  }
+  return emit_line(dashes);
+}
+
+bool end_report_line() {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  if (!on_screen()) {
+    if (!emit_newlines(1)) return false;
+    if (++run.records_on_page >= run.records_per_page) {
+      if (!emit_newlines(std::max(0, form.lines_per_page - lines_on_page() - 5))) return false;
+      char footer[24];
+      std::snprintf(footer, sizeof footer, "Page %d", run.page_number);
+      if (!emit_blanks(std::max(0, form.line_length / 2 - 3)) || !emit_text(footer) || !emit_char(FORM_FEED))
+        return false;
+      run.page_pending = true;
+      ++run.page_number;
+      if (form.stop_for_page_change) return ask_page_continue();
+    }
+    return !output_failed();
+  }
+  if (++run.records_on_page >= run.records_per_page) {
+    if (!ask_page_continue()) return false;
+    form_state().form_page = 0;
+    draw_screen_header();
+    run.page_pending = true;
+    run.new_screen_page = true;
+    set_cursor(WORK_TOP_ROW, 0);
+  }
+  return true;
+}
+
+bool print_subtotals() {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  if (!form.subtotals_on) return true;
+  if (run.group_count > 0) {
+    const std::vector<TotalsColumn> columns = totals_columns(true);
+    if (!emit_line(format_rule_line(columns, form.column_spacing, '-'))) return false;
+    ++run.records_on_page;
+    std::string line;
+    for (const TotalsColumn& c : columns) {
+      line += c.summed ? format_total(c.total, c.decimals, c.width) : std::string(static_cast<size_t>(std::max(0, c.width)), ' ');
+      line.append(static_cast<size_t>(form.column_spacing), ' ');
+    }
+    if (!emit_line(line)) return false;
+    ++run.records_on_page;
+    run.group_count = 0;
+  } else {
+    if (!run.first_of_page && !emit_newlines(1)) return false;
+    ++run.records_on_page;
+  }
+  run.sub_totals = {};
+  return true;
+}
+
+bool print_report_record(int record_number, const uint8_t* record, int running_number) {
+  ReportForm& form = report_form();
+  if (form.report_is_form) return print_form_record(record, running_number);
+  ReportRun& run = report_run();
+  const bool screen = on_screen();
+  run.printed_any = true;
+  if (running_number == 1 || run.page_pending) {
+    if (!print_line_headings(running_number)) return false;
+  } else {
+    clear_message_line();
+  }
+  if (screen) set_cursor(WORK_TOP_ROW + run.records_on_page, 0);
+  const ColumnTable& table = column_table();
+  const int key_field = run.key_field;
+  int computed = 0;
+  int summed = 0;
+  for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0; ++i) {
+    const int field = table.column_field[static_cast<size_t>(i)];
+    const int width = std::max<int>(0, table.column_width[static_cast<size_t>(i)]);
+    const int formula = table.column_formula[static_cast<size_t>(i)];
+    const ColumnText value =
+        is_computed(field) ? computed_text(computed++, width, formula, record) : field_text(field, width, record);
+    if (i == 0 && !is_computed(field) && field == key_field && run.through_index) {
+      const bool text_key = field_def(field).type == 'A';
+      bool same = false;
+      std::string key_text;
+      double key_number = 0;
+      if (text_key) {
+        key_text = value.text.substr(0, static_cast<size_t>(std::min(value.length, KEY_COMPARE_MAX)));
+        same = key_text == run.last_key_text;
+      } else {
+        key_number = parse_number(value.text.c_str(), static_cast<int>(value.text.size()));
+        same = key_number == run.last_key_number;
+      }
+      if (same) {
+        ++run.group_count;
+        if (!run.first_of_page) {
+          if (!emit_blanks(width + form.column_spacing)) return false;
+          continue;
+        }
+      } else if (form.subtotals_on) {
+        if (!print_subtotals()) return false;
+        run.last_key_text = key_text;
+        run.last_key_number = key_number;
+        if (!end_report_line()) return false;
+        if (run.page_pending && !print_line_headings(0)) return false;
+        if (screen) set_cursor(WORK_TOP_ROW + run.records_on_page, 0);
+      }
+    }
+    const int shown = static_cast<int>(value.text.size());
+    if (value.numeric || is_computed(field)) {
+      if (!emit_blanks(std::max(0, width - shown))) return false;
+    }
+    if (is_summed(field, formula) && summed < MAX_SUMS) {
+      if (!value.text.empty()) {
+        const double number = parse_number(value.text.c_str(), shown);
+        add_value(run.sub_totals[static_cast<size_t>(summed)], number);
+        add_value(run.totals[static_cast<size_t>(summed)], number);
+      }
+      ++summed;
+    }
+    if (!emit_text(value.text)) return false;
+    if (!value.numeric && !is_computed(field) && !emit_blanks(std::max(0, width - shown))) return false;
+    if (!emit_spacing()) return false;
+  }
+  run.first_of_page = false;
+  if (form.show_record_number) {
+    char number[16];
+    std::snprintf(number, sizeof number, "[%5d]", record_number);
+    if (!emit_text(number)) return false;
+  }
+  // What the screen held before (the criteria form) must not show beside the line.
+  if (screen) clear_to_eol();
+  if (!end_report_line()) return false;
+  return ask_stop();
+}
+
+bool emit_buffered(int c) {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  const int across = std::clamp(form.columns_across, 0, 9);
+  const int row_width = std::min(across * form.column_step, LABEL_ROW_MAX);
+  if (run.label_across >= across) {
+    const int rows = std::clamp(form.page_length, 0, LABEL_ROWS);
+    for (int r = 0; r < rows; ++r) {
+      if (!emit_offset(form.left_offset)) return false;
+      for (int k = 0; k < row_width; ++k)
+        if (!emit_char(run.labels[static_cast<size_t>(r)][static_cast<size_t>(k)])) return false;
+      if (on_screen()) clear_to_eol();
+      if (!emit_char('\n') || !emit_char('\r')) return false;
+    }
+    for (auto& row : run.labels) row.fill(' ');
+    run.label_column = 0;
+    run.label_row = 0;
+    run.label_across = 0;
+  }
+  if (c == '\n') return true;
+  if (c == '\r') {
+    ++run.label_row;
+    run.label_column = 0;
+    return true;
+  }
+  const int at = run.label_across * form.column_step + run.label_column;
+  if (run.label_row >= 0 && run.label_row < LABEL_ROWS && at >= 0 && at < row_width)
+    run.labels[static_cast<size_t>(run.label_row)][static_cast<size_t>(at)] = static_cast<char>(c);
+  ++run.label_column;
+  return true;
+}
+
+bool print_form_record(const uint8_t* record, int running_number) {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  run.printed_any = true;
+  const bool screen = on_screen();
+  if (running_number == 1) {
+    form.page_length = 66;
+    form.left_offset = 0;
+    form.line_width = 38;
+    form.column_step = 0;
+    form.columns_across = 0;
+    form.records_per_page = 1;
+    std::span<const uint8_t> buffer = work_buffers().report_form_buffer.bytes;
+    if (apply_page_params(design_line(buffer, 0), form, true)) {
+      show_message(("Params: " + page_params_text(form)).c_str());
+      wait_message_key();
+    }
+    if (form.columns_across != 0) {
+      for (auto& row : run.labels) row.fill(' ');
+      run.label_across = 0;
+    }
+  }
+  const bool side_by_side = form.columns_across != 0;
+  const std::string text = design_text();
+  size_t p = 0;
+  if (!text.empty() && text[0] == '.') p = text.find('\n') + 1;
+  clear_message_line();
+  set_cursor(WORK_TOP_ROW, 0);
+  clear_to_eol();
+  if (!side_by_side && !emit_offset(form.left_offset)) return false;
+  FormCursor at;
+  const int field_count = count_fields();
+  while (p < text.size() && at.lines < form.page_length && text[p] != '\\') {
+    const char c = text[p];
+    if (c == '[' && p + 1 < text.size() && text[p + 1] == '=') {
+      const size_t close_eq = text.find('=', p + 2);
+      const size_t close = close_eq == std::string::npos ? std::string::npos : text.find(']', close_eq);
+      const std::string formula = close_eq == std::string::npos ? std::string() : text.substr(p + 2, close_eq - p - 2);
+      if (close == std::string::npos || formula.size() > FORMULA_TEXT_MAX || !parentheses_balanced(formula)) {
+        show_message("Formula error");
+        wait_message_key();
+        return false;
+      }
+      const char* result = evaluate_formula(-1, formula.c_str(), record, active_file().record_size);
+      const std::string value(result, strnlen(result, 30));
+      if (!print_form_value(value, static_cast<int>(close - p - 2), 0, at)) return false;
+      p = close + 1;
+      continue;
+    }
+    if (c == '[' && p + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[p + 1])) != 0) {
+      size_t q = p + 1;
+      int number = 0;
+      while (q < text.size() && q - p <= 4 && std::isdigit(static_cast<unsigned char>(text[q])) != 0)
+        number = number * 10 + (text[q++] - '0');
+      const size_t close = text.find(']', q);
+      const size_t stop = text.find('\\', q);
+      if (close == std::string::npos || (stop != std::string::npos && stop < close)) {
+        show_message("Form format error");
+        wait_message_key();
+        return false;
+      }
+      const int lines = 1 + static_cast<int>(std::count(text.begin() + static_cast<long>(q), text.begin() + static_cast<long>(close), '\n'));
+      int width = -1;
+      if (lines == 1 && close != q) width = static_cast<int>(close - p - 1);
+      std::string value;
+      if (number >= 1 && number < field_count && !field_def(number).hidden()) {
+        const FieldDef def = field_def(number);
+        value = field_text(number, def.length, record).text;
+      }
+      if (!print_form_value(value, width, lines > 1 ? lines : 0, at)) return false;
+      p = close + 1;
+      continue;
+    }
+    if (c == '\n') {
+      if (!form_newline(at)) return false;
+      ++p;
+      continue;
+    }
+    if (c != 0 && c != '\r' && at.column < form.line_width) {
+      if (!form_char(static_cast<unsigned char>(c))) return false;
+      ++at.column;
+    }
+    ++p;
+  }
+  ++run.records_printed;
+  if (!screen && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
+    run.records_printed = 0;
+    if (!form_char(FORM_FEED)) return false;
+  } else {
+    while (at.lines < form.page_length)
+      if (!form_newline(at)) return false;
+  }
+  bool go_on = true;
+  if (!screen) {
+    go_on = form.stop_for_page_change ? ask_page_continue() : ask_stop();
+  } else if (!side_by_side || (run.label_across + 1 >= form.columns_across && running_number > 1)) {
+    go_on = ask_page_continue();
+  }
+  run.label_column = 0;
+  run.label_row = 0;
+  ++run.label_across;
+  return go_on && !output_failed();
+}
+
+void print_report_end() {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  const ReportState& state = report_state();
+  const bool screen = on_screen();
+  if (state.sum_count == 0 || form.report_is_form) {
+    if (form.columns_across != 0) {
+      run.label_across = form.columns_across;
+      emit_buffered('\r');
+    } else if (!screen) {
+      emit_newlines(2);
+    }
+    return;
+  }
+  if (screen) {
+    if (run.new_screen_page) {
+      if (!print_line_headings(0)) return;
+    } else if (!emit_newlines(1)) {
+      return;
+    }
+  }
+  if (!print_subtotals()) return;
+  const std::vector<TotalsColumn> columns = totals_columns(false);
+  if (!emit_line(format_rule_line(columns, form.column_spacing, '='))) return;
+  if (!emit_line(format_totals_line(columns, form.column_spacing))) return;
+  if (!screen && !emit_newlines(1)) return;
+  if (!state.avg_std || run.totals[0].count <= 1) return;
+  if (!screen) {
+    if (!emit_newlines(1)) return;
+  } else {
+    show_message("Statistics next");
+    wait_message_key();
+    form_state().form_page = 0;
+    draw_screen_header();
+    set_cursor(WORK_TOP_ROW, 0);
+  }
+  if (!emit_text(statistics_heading())) return;
+  const ColumnTable& table = column_table();
+  int computed = 0;
+  int summed = 0;
+  for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0 && summed < MAX_SUMS; ++i) {
+    const int field = table.column_field[static_cast<size_t>(i)];
+    std::string name;
+    if (is_computed(field) && computed >= MAX_COMPUTED_COLUMNS) {
+      ++computed;
+    } else if (is_computed(field)) {
+      name = slot_text(form.formula_labels[static_cast<size_t>(computed)].data(), FORMULA_LABEL_BYTES, FORMULA_LABEL_MAX);
+      ++computed;
+    } else {
+      name = field_def(field).display_name();
+    }
+    if (!is_summed(field, table.column_formula[static_cast<size_t>(i)])) continue;
+    if (!emit_text(format_statistics_row(name, run.totals[static_cast<size_t>(summed++)]))) return;
+  }
+}
+
+void finish_report_pages() {
+  ReportForm& form = report_form();
+  ReportRun& run = report_run();
+  if (!on_screen() && run.printed_any && !output_failed()) {
+    if (!form.report_is_form) {
+      if (!run.page_pending) {
+        run.records_on_page = std::max(run.records_on_page, run.records_per_page - 1);
+        end_report_line();
+      }
+    } else if (run.records_printed > 0) {
+      emit_char(FORM_FEED);
+      run.records_printed = 0;
+    }
+  }
+}
+
+}  // namespace ldg
