@@ -288,17 +288,38 @@ void refresh_window_copy(unsigned number, const uint8_t* record) {
 // Writes the record and the header; on any failure the file and the
 // program's header values are as they were before (the record store has
 // reported the cause). Returns false then.
+//
+// A reused record goes from deleted to live while the header moves the
+// chain head past it: two writes, and between them either the head names a
+// live record or a deleted one lies outside the chain. So the file first
+// says its deleted records are not chained (head -1), a state that is sound
+// at every step; the last header write gives the chain its new head.
 bool write_record_and_header(const Slot& slot, const uint8_t* record) {
   ActiveFile& file = active_file();
   const HeaderBefore before = remember_header();
-  if (!write_record(slot.number, record)) return false;
-  if (slot.reused) file.first_deleted = slot.next_head;
-  if (file.record_count < slot.number) file.record_count = static_cast<uint16_t>(slot.number);
-  if (write_file_header()) return true;
-  // The header still names the old chain head (or the old count): the
-  // record slot gets its deleted image back, so the file stays as it was.
+  if (slot.reused) {
+    file.first_deleted = DELETED_NOT_FILLED;
+    if (!write_file_header()) {
+      restore_header(before);
+      return false;
+    }
+  }
+  bool ok = write_record(slot.number, record);
+  if (ok) {
+    if (slot.reused) file.first_deleted = slot.next_head;
+    if (file.record_count < slot.number) file.record_count = static_cast<uint16_t>(slot.number);
+    ok = write_file_header();
+    // The header still names the old count (or the set-aside head): the
+    // appended record is cut off, or the reused slot gets its deleted image
+    // back, so the file stays as it was.
+    if (!ok && slot.reused) write_record(slot.number, slot.old_image.data());
+    if (!ok && !slot.reused) cut_record_file(before.record_count);
+  }
+  if (ok) return true;
   restore_header(before);
-  if (slot.reused) write_record(slot.number, slot.old_image.data());
+  // The old chain head goes back into the file; when even that fails, the
+  // main loop rebuilds the chain after the command.
+  if (slot.reused && !write_file_header()) file.undelete_count += 1;
   return false;
 }
 
@@ -309,7 +330,7 @@ unsigned store_record(const Slot& slot, uint8_t* record, size_t size) {
   if (form_state().calc_field_count > 0) recalc_record(record, size, true);
   encode_status_word(record, size, StatusWord::live_word());
 
-  if (!write_record_and_header(slot, record)) {
+  if (!mark_index_before_record_write() || !write_record_and_header(slot, record)) {
     show_error(PLACE_ADD_READ_DELETED, "Record not added. ");
     return 0;
   }

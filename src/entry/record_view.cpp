@@ -135,7 +135,8 @@ int apply_batch(int record_number, uint8_t* record, const uint8_t* stored) {
   // A numbered field feeds the formulas just as a copied value does.
   if (form_state().calc_field_count > 0 && def.type == 'N') recalc_record(record, size, false);
 
-  if (!write_record(static_cast<unsigned>(record_number), record)) {
+  // The index file is marked before the record changes (write-safety.md).
+  if (!mark_index_before_record_write() || !write_record(static_cast<unsigned>(record_number), record)) {
     std::memcpy(record, before.data(), size);
     view.sequence_counter = sequence_before;
     // A short write may have left part of the record behind: the stored
@@ -510,8 +511,28 @@ void RecordForm::undelete_record() {
   decode_status_word(disk_.data(), size_, word);
   std::vector<uint8_t> image = disk_;
   encode_status_word(image.data(), size_, StatusWord::live_word());
-  if (!write_record(static_cast<unsigned>(number_), image.data())) {
+  // While the record becomes live the file's chain is set aside (head -1,
+  // write-safety.md): between the record and the header the chain would
+  // otherwise run through a live record.
+  const int16_t head_before = file.first_deleted;
+  const bool chained = !file.deleted_not_filled && head_before != DELETED_NOT_FILLED && word.marked_deleted();
+  if (!mark_index_before_record_write() || (chained && !write_chain_head(DELETED_NOT_FILLED))) {
     prompt_notice("Bad Un-delete");
+    return;
+  }
+  if (chained) file.first_deleted = head_before;  // the program still follows the old chain below
+  if (!write_record(static_cast<unsigned>(number_), image.data())) {
+    // The old head goes back; when it cannot, the chain is rebuilt after the command.
+    if (chained && !write_chain_head(head_before)) ++file.undelete_count;
+    prompt_notice("Bad Un-delete");
+    return;
+  }
+  // The record is not the head: the chain runs through it, so the file
+  // keeps the set-aside head and the chain is rebuilt after the command.
+  if (chained && head_before != number_) {
+    file.first_deleted = DELETED_NOT_FILLED;
+    ++file.undelete_count;
+    became_live(image);
     return;
   }
   if (word.marked_deleted() && file.first_deleted == number_) {
@@ -771,7 +792,7 @@ int RecordForm::finish() {
         view.record_reload = true;
         view.batch_field = 0;
       }
-    } else if (write_record(static_cast<unsigned>(number_), record_)) {
+    } else if (mark_index_before_record_write() && write_record(static_cast<unsigned>(number_), record_)) {
       count_index_miss(disk_.data(), record_, size_);
       bring_window_in_step(static_cast<unsigned>(number_), record_, record_);
       view.record_reload = false;

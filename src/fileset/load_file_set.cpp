@@ -86,15 +86,22 @@ bool count_live_records(long& live) {
   return ok;
 }
 
-// True when the record file holds fewer whole records than its header counts.
+// True when the record file holds fewer whole records than its header
+// counts. Bytes past the last counted record are what an append leaves when
+// the program is killed before the header follows it: never counted, so
+// nothing is lost when they are cut off here, and the set is sound again.
 bool record_file_is_short() {
   const ActiveFile& file = active_file();
   Host& h = host();
-  const FileHandle handle = h.open(file.record_file_name, OpenMode::read);
+  // A file that may only be read is measured all the same.
+  FileHandle handle = h.open(file.record_file_name, OpenMode::read_write);
+  const bool writable = handle != NO_FILE;
+  if (!writable) handle = h.open(file.record_file_name, OpenMode::read);
   if (handle == NO_FILE) return false;
   const long bytes = h.seek(handle, 0, SeekFrom::end);
-  h.close(handle);
   const long needed = (static_cast<long>(file.record_count) + 1) * static_cast<long>(file.record_size);
+  if (bytes > needed && writable) h.truncate(handle, needed);
+  h.close(handle);
   return bytes >= 0 && bytes < needed;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
+#include "store/whole_file.h"
 
 namespace ldg {
 
@@ -376,23 +377,24 @@ bool save_screen_form(int n) {
   set_field_text_bytes(0, slot0);
 
   // Header, entries 0 .. n-1 and the terminating entry n (always written
-  // as the end mark), then the filler byte the text offset leaves room for.
-  std::vector<uint8_t> head(FORM_HEADER_BYTES + FIELD_DEF_BYTES * static_cast<size_t>(n + 1), 0);
+  // as the end mark), the filler byte the text offset leaves room for, then
+  // the texts: assembled whole, so that the form is written in one piece
+  // and a failure leaves the old form as it was.
+  std::vector<uint8_t> bytes(FORM_HEADER_BYTES + FIELD_DEF_BYTES * static_cast<size_t>(n + 1), 0);
   const FormHeaderBytes hb = encode_form_header(header);
-  std::copy(hb.begin(), hb.end(), head.begin());
+  std::copy(hb.begin(), hb.end(), bytes.begin());
   for (int i = 0; i < n; ++i) {
     const FieldDefBytes fb = encode_field_def(field_def(i));
-    std::copy(fb.begin(), fb.end(), head.begin() + static_cast<long>(entry_offset(i)));
+    std::copy(fb.begin(), fb.end(), bytes.begin() + static_cast<long>(entry_offset(i)));
   }
-  head.push_back(0);
-  if (!write_file_block(true, active_file().screen_file_name, head.data(), head.size(), 0)) return false;
-
-  std::vector<uint8_t> text(FIELD_TEXT_BYTES * static_cast<size_t>(n + 1), 0);
+  bytes.resize(header.text_offset, 0);
+  bytes.resize(header.text_offset + FIELD_TEXT_BYTES * static_cast<size_t>(n + 1), 0);
   for (int i = 0; i < n; ++i) {
     const FieldTextBytes tb = field_text_bytes(i);
-    std::copy(tb.begin(), tb.end(), text.begin() + static_cast<long>(FIELD_TEXT_BYTES * static_cast<size_t>(i)));
+    std::copy(tb.begin(), tb.end(),
+              bytes.begin() + static_cast<long>(header.text_offset + FIELD_TEXT_BYTES * static_cast<size_t>(i)));
   }
-  return write_file_block(false, active_file().screen_file_name, text.data(), text.size(), header.text_offset);
+  return write_whole_file(active_file().screen_file_name, bytes.data(), bytes.size());
 }
 
 // ---- The field list ---------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "form/overlay.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
+#include "store/whole_file.h"
 
 namespace ldg {
 
@@ -194,7 +195,7 @@ bool save_overlay_image(int page) {
   if (page < 1 || page > OVERLAY_PAGES) return false;
   std::array<uint8_t, OVERLAY_BYTES> bytes{};
   if (!work_buffers().overlay.read(0, bytes.data(), bytes.size())) return false;
-  const bool written = write_file_block(true, overlay_file_name(page), bytes.data(), bytes.size(), 0);
+  const bool written = write_whole_file(overlay_file_name(page), bytes.data(), bytes.size());
   OverlayState& state = overlay_state();
   form_state().overlay_drawn = false;
   state.current = 0;

@@ -22,6 +22,7 @@
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/record_access.h"
+#include "store/whole_file.h"
 
 namespace ldg {
 
@@ -320,7 +321,7 @@ bool write_index_file() {
                                           : 0;
   const uint64_t length = INDEX_HEADER_SIZE + (static_cast<uint64_t>(header.block_count) + 1) * block_size;
   bool ok = geometry_ok && ram().fits(0, length) &&
-            write_file_block(true, index_file_name(), ram().data(), static_cast<size_t>(length), 0);
+            write_whole_file(index_file_name(), ram().data(), static_cast<size_t>(length));
   if (ok) index_state().file_marked = header.owner[7] == INDEX_NOT_CURRENT_MARK;
   if (!ok && header.block_count != 0) {
     header.block_count = 0;

@@ -112,6 +112,21 @@ bool mark_file_before_writing() {
   return saved;
 }
 
+}  // namespace
+
+bool mark_index_before_record_write() {
+  if (!usable_current_index()) return true;
+  if (mark_file_before_writing()) {
+    index_state().index_touched = true;
+    return true;
+  }
+  mark_index_not_current();
+  index_state().index_touched = false;
+  return show_error(16, "Index not marked. ");
+}
+
+namespace {
+
 // The directory entry an insertion goes to: the first whose highest key is
 // greater than the key, so that a new key follows every equal key already
 // present, even when they fill several blocks. Past the last used entry:
@@ -363,17 +378,33 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
   StatusWord status;
   if (record == nullptr || !decode_status_word(record, size, status)) return false;
   const int16_t head = file.first_deleted;
+  if (update_index && !mark_index_before_record_write()) return false;
   // A record that is already deleted keeps its place in the chain: linking
   // it again would make the chain run in a circle.
   if (status.live() && static_cast<int>(record_number) != head) {
+    // The record becomes deleted and the header's head moves to it: two
+    // writes, between which the record would lie outside the chain. The
+    // chain is set aside in the file first (head -1), which is sound at
+    // every step (write-safety.md).
+    const bool chained = head != DELETED_NOT_FILLED;
+    if (chained && !write_chain_head(DELETED_NOT_FILLED)) return false;
     encode_status_word(record, size, StatusWord::deleted(static_cast<uint16_t>(head)));
     if (!write_record(record_number, record)) {
       encode_status_word(record, size, status);
+      // When the old head cannot go back, the chain is rebuilt after the command.
+      if (chained && !write_chain_head(head)) {
+        file.first_deleted = head;
+        ++file.undelete_count;
+      }
       return false;
     }
-    if (head != DELETED_NOT_FILLED) {
-      file.first_deleted = static_cast<int16_t>(record_number);
-      if (!write_file_header()) file.first_deleted = head;
+    if (chained && !write_chain_head(static_cast<int16_t>(record_number))) {
+      // The file keeps the set-aside head; the program keeps the old one,
+      // so the caller has the chain rebuilt after the command.
+      file.first_deleted = head;
+      FileHeader slot = window_header();
+      slot.first_deleted = head;
+      store_window_header(slot);
     }
   } else if (!write_record(record_number, record)) {
     return false;
@@ -389,7 +420,7 @@ int undelete_all() {
         // Without a current index there is no key to restore and none is missed.
         return !index_active() || index_not_current() || insert_index_key(record_number, record);
       },
-      missed);
+      missed, mark_index_before_record_write);
   if (missed != 0) mark_index_not_current();
   return recovered;
 }

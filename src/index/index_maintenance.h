@@ -6,6 +6,15 @@
 
 namespace ldg {
 
+// Before a command writes a record whose key the index holds or is to
+// hold, the index file gets the not-current mark, so that a crash between
+// the record and its key never leaves an index that claims to be current;
+// the end of the command puts the mark back (it sets index_touched). True
+// when there is no current index or the mark is on the file. False when
+// the mark could not be written: the index then counts as not current,
+// the user has been told, and the caller must change nothing.
+bool mark_index_before_record_write();
+
 // Puts the key of `record` (record_size bytes, as read_record gives it) under
 // record number r. False when no index is active, the index is not current,
 // or the key could not be put in (a full directory marks the index not
@@ -19,7 +28,8 @@ bool insert_index_key(uint16_t record_number, const uint8_t* record);
 // (record_size bytes); its status word is changed in place. False when the
 // index was not updated (no index, update_index false, not current, key not
 // found or a write failed); the record deletion is done in every case except
-// a failed record write, which is reported by the record store.
+// a failed record write, which is reported by the record store, and (with
+// update_index) an index whose not-current mark cannot be written.
 bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index = true);
 
 // Takes the key of `record` under record number r out of the index without

@@ -1,6 +1,7 @@
 #include "platform/fault_host.h"
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 
 namespace ldg {
@@ -63,9 +64,13 @@ bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error
     else if (name == "rename") counter = &result.rename;
     else if (name == "remove") counter = &result.remove;
     else if (name == "open_text") counter = &result.open_text;
+    else if (name == "truncate") counter = &result.truncate;
+    else if (name == "replace") counter = &result.replace;
+    else if (name == "kill") counter = &result.kill;
+    else if (name == "short") counter = &result.short_write;
     else if (name != "disk") {
       error = prefix + "unknown operation \"" + name +
-              "\" (known: open create read write seek close rename remove open_text disk)";
+              "\" (known: open create read write seek close rename remove open_text truncate replace short kill disk)";
       return false;
     }
     if (equals == std::string_view::npos) {
@@ -117,16 +122,33 @@ long FaultHost::read(FileHandle h, void* buffer, size_t count) {
 }
 
 long FaultHost::write(FileHandle h, const void* buffer, size_t count) {
-  if (fails(calls_.write, plan_.write)) return -1;
+  const bool failing = fails(calls_.write, plan_.write);
+  if (plan_.kill != 0 && calls_.write == plan_.kill) {
+    // Half the bytes reach the file, in whole 512-byte sectors as a disk
+    // writes them (a small write is all or nothing), then the process ends
+    // at once: no destructor, no handler, no flush of anything it holds.
+    const size_t sectors = count / 2 / 512 * 512;
+    if (!failing && sectors > 0) inner_.write(h, buffer, sectors);
+    std::raise(SIGKILL);
+  }
+  if (failing) return -1;
+  if (plan_.short_write != 0 && calls_.write == plan_.short_write) count /= 2;
+  // As on a real disk, bytes that overwrite what the file already holds
+  // take no new space; only bytes past its end do.
+  size_t in_place = 0;
+  const long position = inner_.seek(h, 0, SeekFrom::current);
+  const long end = position < 0 ? -1 : inner_.seek(h, 0, SeekFrom::end);
+  if (position >= 0 && end >= 0 && inner_.seek(h, position, SeekFrom::start) == position && end > position)
+    in_place = static_cast<size_t>(std::min<uint64_t>(count, static_cast<uint64_t>(end - position)));
   size_t allowed = count;
   if (plan_.disk_limit) {
     const uint64_t room = *plan_.disk_limit > bytes_written_ ? *plan_.disk_limit - bytes_written_ : 0;
-    allowed = static_cast<size_t>(std::min<uint64_t>(count, room));
+    allowed = in_place + static_cast<size_t>(std::min<uint64_t>(count - in_place, room));
   }
   // Even a write with no room left goes to the inner host, so that a bad
   // handle still reports -1 rather than a full disk.
   const long written = inner_.write(h, buffer, allowed);
-  if (written > 0) bytes_written_ += static_cast<uint64_t>(written);
+  if (written > static_cast<long>(in_place)) bytes_written_ += static_cast<uint64_t>(written) - in_place;
   return written;
 }
 
@@ -141,6 +163,16 @@ bool FaultHost::close(FileHandle h) {
   const bool failing = fails(calls_.close, plan_.close);
   const bool closed = inner_.close(h);
   return closed && !failing;
+}
+
+bool FaultHost::truncate(FileHandle h, long size) {
+  if (fails(calls_.truncate, plan_.truncate)) return false;
+  return inner_.truncate(h, size);
+}
+
+bool FaultHost::replace(const std::string& from, const std::string& to) {
+  if (fails(calls_.replace, plan_.replace)) return false;
+  return inner_.replace(from, to);
 }
 
 bool FaultHost::rename(const std::string& from, const std::string& to) {

@@ -2,7 +2,8 @@
 // (and LEDGERLY_FAULTS runs of the real program) can reach every error path
 // of the file code: the Nth open, create, read, write, seek, close, rename,
 // remove or open_text fails once, and a disk-space limit turns writes past
-// it into short counts, as a full disk does.
+// it into short counts, as a full disk does (bytes written over what a file
+// already holds take no space).
 #pragma once
 
 #include <cstdint>
@@ -26,11 +27,21 @@ struct FaultPlan {
   unsigned long rename = 0;
   unsigned long remove = 0;
   unsigned long open_text = 0;
+  unsigned long truncate = 0;
+  unsigned long replace = 0;
+  // The Nth write writes only the first half of its bytes and reports that
+  // short count, as a disk that fills up in the middle of it would.
+  unsigned long short_write = 0;
+  // The Nth write writes the first half of its bytes, in whole 512-byte
+  // sectors (so a small write is all or nothing, as on a disk), and then
+  // the process is killed (SIGKILL), as by a power cut or the kill of a
+  // user: for the crash tests. Counted with the writes.
+  unsigned long kill = 0;
   std::optional<uint64_t> disk_limit;
 };
 
 // Reads "write=3,rename=1,disk=10000,open=2" (names: open create read write
-// seek close rename remove open_text disk). An empty text is an empty plan.
+// seek close rename remove open_text truncate replace short kill disk). An empty text is an empty plan.
 // False with a one-line message naming the offending item.
 bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error);
 
@@ -43,6 +54,7 @@ class FaultHost : public Host {
   void set_plan(const FaultPlan& plan);
   // Counters and the bytes written start again from 0; the plan stays.
   void reset();
+  // Bytes that took new space: written past the end of their file.
   uint64_t bytes_written() const { return bytes_written_; }
 
   bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
@@ -58,7 +70,9 @@ class FaultHost : public Host {
   long write(FileHandle h, const void* buffer, size_t count) override;
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
+  bool truncate(FileHandle h, long size) override;
   bool rename(const std::string& from, const std::string& to) override;
+  bool replace(const std::string& from, const std::string& to) override;
   bool remove(const std::string& dos_path) override;
   bool file_exists(const std::string& dos_path) override { return inner_.file_exists(dos_path); }
   std::FILE* open_text(const std::string& dos_path, const char* mode) override;
@@ -95,6 +109,8 @@ class FaultHost : public Host {
     unsigned long rename = 0;
     unsigned long remove = 0;
     unsigned long open_text = 0;
+    unsigned long truncate = 0;
+    unsigned long replace = 0;
   };
 
   Host& inner_;

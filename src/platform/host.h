@@ -71,7 +71,15 @@ class Host {
   // New position from the start of the file, or -1 on error.
   virtual long seek(FileHandle h, long offset, SeekFrom from) = 0;
   virtual bool close(FileHandle h) = 0;
+  // Cuts the file back (or extends it with zeros) to `size` bytes; used to
+  // take back an append that failed part way.
+  virtual bool truncate(FileHandle h, long size) = 0;
+  // DOS rename: fails when `to` exists.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in the place of `to` in one step, whether or not `to`
+  // exists: a reader sees either the whole old file or the whole new one.
+  // Both on one drive.
+  virtual bool replace(const std::string& from, const std::string& to) = 0;
   virtual bool remove(const std::string& dos_path) = 0;
   virtual bool file_exists(const std::string& dos_path) = 0;
 

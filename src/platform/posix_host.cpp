@@ -501,6 +501,25 @@ bool PosixHost::rename(const std::string& from, const std::string& to) {
   return ::rename(source.path.c_str(), target.path.c_str()) == 0;
 }
 
+bool PosixHost::truncate(FileHandle h, long size) {
+  const int fd = descriptor(h);
+  if (fd < 0 || size < 0) return false;
+  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
+bool PosixHost::replace(const std::string& from, const std::string& to) {
+  Resolved source;
+  Resolved target;
+  if (!resolve(from, source) || !resolve(to, target)) return false;
+  if (source.drive != target.drive || !source.exists) return false;
+  if (source.parts.empty() || target.parts.empty()) return false;
+  struct stat info {};
+  if (::lstat(source.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // Only a plain file is ever replaced: never a directory or a device.
+  if (target.exists && (::lstat(target.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) return false;
+  return ::rename(source.path.c_str(), target.path.c_str()) == 0;
+}
+
 bool PosixHost::remove(const std::string& dos_path) {
   Resolved target;
   if (!resolve(dos_path, target) || !target.exists || target.parts.empty()) return false;

@@ -65,6 +65,8 @@ class PosixHost : public Host {
   long write(FileHandle h, const void* buffer, size_t count) override;
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
+  bool truncate(FileHandle h, long size) override;
+  bool replace(const std::string& from, const std::string& to) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& dos_path) override;
   bool file_exists(const std::string& dos_path) override;

@@ -13,6 +13,7 @@
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
 #include "platform/host.h"
+#include "store/whole_file.h"
 #include "report/output_device.h"
 
 namespace ldg {
@@ -154,19 +155,11 @@ void edit_printer_setup() {
   const int answer = ask_yes_no();
   if (answer == 'N' || answer == KEY_ESC_CODE) return;
 
-  const FileHandle file = host().create(path);
-  if (file == NO_FILE) {
-    clear_message_line();
-    put_text("Can't open file");
-    wait_message_key();
-    return;
-  }
+  // Written whole beside the old file and put in its place: a failure
+  // leaves the old codes as they were, never a part-written file that
+  // would hand the printer wrong codes later.
   const PrinterSetupBytes bytes = encode_printer_setup(setup);
-  const bool written = host().write(file, bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-  const bool closed = host().close(file);
-  if (!written || !closed) {
-    // A part-written file would hand the printer wrong codes later.
-    host().remove(path);
+  if (!write_whole_file(path, bytes.data(), bytes.size())) {
     clear_message_line();
     put_text("Can't write file");
     wait_message_key();

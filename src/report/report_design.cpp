@@ -31,6 +31,7 @@
 #include "report/reports_menu.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
+#include "store/whole_file.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_menu.h"
 #include "transfer/transfer_state.h"
@@ -99,25 +100,6 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
   host().close(h);
   bytes.resize(got);
   return true;
-}
-
-// A whole-file rewrite: written under a scratch name and renamed over the
-// old file, so a failed write leaves the old form as it was.
-bool write_whole_file(const std::string& path, const std::string& bytes) {
-  const std::string scratch = path.substr(0, path.size() - 4) + ".$$$";
-  const FileHandle h = host().create(scratch);
-  if (h == NO_FILE) return false;
-  const long n = host().write(h, bytes.data(), bytes.size());
-  const bool closed = host().close(h);
-  if (n < 0 || static_cast<size_t>(n) != bytes.size() || !closed) {
-    host().remove(scratch);
-    return false;
-  }
-  if (host().file_exists(path) && !host().remove(path)) {
-    host().remove(scratch);
-    return false;
-  }
-  return host().rename(scratch, path);
 }
 
 bool choose_save_path(const char* extension, std::string& path) {
@@ -563,7 +545,8 @@ bool save_line_report_form(const char* extension, int column_count) {
                                       : std::string());
     }
   }
-  if (!write_whole_file(path, encode_line_form(report_form(), file)))
+  const std::string bytes = encode_line_form(report_form(), file);
+  if (!write_whole_file(path, bytes.data(), bytes.size()))
     return show_error(PLACE_FORM_CREATE, "Can't create form file.");
   return true;
 }
@@ -575,7 +558,8 @@ bool save_form_report_form(const char* extension) {
   char owner[16];
   std::snprintf(owner, sizeof owner, "%8s", active_file().base_name.substr(0, 8).c_str());
   bytes += owner;
-  if (!write_whole_file(path, bytes)) return show_error(PLACE_FORM_CREATE, "47.1 Can't create form file.");
+  if (!write_whole_file(path, bytes.data(), bytes.size()))
+    return show_error(PLACE_FORM_CREATE, "47.1 Can't create form file.");
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "form/form_state.h"
 #include "platform/host.h"
+#include "store/whole_file.h"
 #include "shell/autoload.h"
 #include "shell/main_menu.h"
 #include "store/active_file.h"
@@ -373,17 +374,23 @@ void reload_parameters(const std::string& file_name) {
 }
 
 bool write_parameter_file(const std::string& file_name, const Settings& v, const std::string& valid_drives) {
-  std::FILE* file = host().open_text(file_name, "w");
-  if (file == nullptr) return false;
-  const int written =
-      std::fprintf(file, "%u %u %u %u %u %d %d %d %c%c%c%c%c%c %d %d %d %d %s ", unsigned{v.max_fields},
-                   unsigned{v.index_ram_size}, unsigned{v.file_ram_size}, unsigned{v.name_attribute},
-                   unsigned{v.data_attribute}, int{v.max_records}, int{v.max_record_size},
-                   int{v.max_table_size}, '=', v.data_start_char, v.data_fill_char, v.data_end_char,
-                   v.foreground, v.background, v.help_messages ? 1 : 0, int{v.reserved},
-                   v.ignore_initial_spaces ? 1 : 0, v.calc_blank_is_zero ? 1 : 0, valid_drives.c_str());
-  const bool closed = std::fclose(file) == 0;
-  return written > 0 && closed;
+  // Formatted here and written whole through the host, so that a failure
+  // (or a crash) leaves the old parameter file as it was.
+  const char* format = "%u %u %u %u %u %d %d %d %c%c%c%c%c%c %d %d %d %d %s ";
+  const auto print = [&](char* out, size_t room) {
+    return std::snprintf(out, room, format, unsigned{v.max_fields}, unsigned{v.index_ram_size},
+                         unsigned{v.file_ram_size}, unsigned{v.name_attribute}, unsigned{v.data_attribute},
+                         int{v.max_records}, int{v.max_record_size}, int{v.max_table_size}, '=', v.data_start_char,
+                         v.data_fill_char, v.data_end_char, v.foreground, v.background, v.help_messages ? 1 : 0,
+                         int{v.reserved}, v.ignore_initial_spaces ? 1 : 0, v.calc_blank_is_zero ? 1 : 0,
+                         valid_drives.c_str());
+  };
+  const int length = print(nullptr, 0);
+  if (length <= 0) return false;
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  print(text.data(), text.size());
+  text.resize(static_cast<size_t>(length));
+  return write_whole_file(file_name, text.data(), text.size());
 }
 
 }  // namespace ldg

@@ -75,8 +75,17 @@ uint8_t* read_status(unsigned number, StatusWord& word) {
   return record;
 }
 
-// Writes a new chain head into the header; on failure the old head is put
-// back in memory and in the window's header slot.
+// The chain head as a record number: 0 when there is none to follow, and
+// a value above the record count for a head that no record can be.
+unsigned head_record() {
+  const int16_t head = active_file().first_deleted;
+  if (head == 0) return 0;
+  if (head < 0) return static_cast<unsigned>(active_file().record_count) + 1;
+  return static_cast<unsigned>(head);
+}
+
+}  // namespace
+
 bool write_chain_head(int16_t head) {
   ActiveFile& file = active_file();
   const int16_t old_head = file.first_deleted;
@@ -88,17 +97,6 @@ bool write_chain_head(int16_t head) {
   store_window_header(header);
   return false;
 }
-
-// The chain head as a record number: 0 when there is none to follow, and
-// a value above the record count for a head that no record can be.
-unsigned head_record() {
-  const int16_t head = active_file().first_deleted;
-  if (head == 0) return 0;
-  if (head < 0) return static_cast<unsigned>(active_file().record_count) + 1;
-  return static_cast<unsigned>(head);
-}
-
-}  // namespace
 
 void toggle_fill_deleted() {
   ActiveFile& file = active_file();
@@ -217,7 +215,7 @@ int count_deleted_chain() {
   return count;
 }
 
-int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
+int recover_deleted_records(RestoreKey restore_key, int& missed_keys, BeforeRecordWrites before_writes) {
   missed_keys = 0;
   ActiveFile& file = active_file();
   clear_prompt_line();
@@ -229,6 +227,18 @@ int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
   const int answer = prompt_question("Recover deleted records (Y/N)? <Y>");
   if (answer == 'N' || answer == KEY_ESC_CODE) return 0;
 
+  if (before_writes != nullptr && !before_writes()) return 0;
+  // With reuse off the head stays -1: recovering records does not undo the
+  // user's choice not to refill them. With reuse on the chain is set aside
+  // first (head -1: deleted records not chained), so that a kill while the
+  // records become live one by one never leaves a chain through a live
+  // record; the empty head is written at the end.
+  const bool reuse = !file.deleted_not_filled;
+  if (reuse && !write_chain_head(DELETED_NOT_FILLED)) {
+    show_message("Problem loading or saving records");
+    wait_message_key();
+    return 0;
+  }
   prompt_progress("Un-deleting...");
   int recovered = 0;
   int missed_index = 0;
@@ -249,18 +259,15 @@ int recover_deleted_records(RestoreKey restore_key, int& missed_keys) {
     if (!restore_key(static_cast<uint16_t>(n), record)) ++missed_index;
   }
 
-  // With reuse off the head stays -1: recovering records does not undo the
-  // user's choice not to refill them.
-  const bool reuse = !file.deleted_not_filled;
   bool head_cleared = false;
   if (!error && reuse) {
     head_cleared = write_chain_head(0);
     if (!head_cleared) error = true;
   }
-  if (reuse && !head_cleared && recovered > 0) {
-    // The old chain still names records that are live now; the main loop
-    // rebuilds it after the command, before anything can be added.
-    active_file().undelete_count += recovered;
+  if (reuse && !head_cleared) {
+    // The file's chain is still set aside; the main loop rebuilds it after
+    // the command, before anything can be added.
+    active_file().undelete_count += recovered > 0 ? recovered : 1;
   }
 
   if (error) {

@@ -45,6 +45,12 @@ struct StatusWord {
 bool decode_status_word(const uint8_t* record, size_t size, StatusWord& word);
 bool encode_status_word(uint8_t* record, size_t size, StatusWord word);
 
+// Writes a new chain head into the file header (DELETED_NOT_FILLED sets the
+// chain aside: deleted records not chained, sound at every step of a change
+// that takes several writes, docs/write-safety.md). On failure the old head
+// is put back in memory and in the window's header slot. True on success.
+bool write_chain_head(int16_t head);
+
 // Add menu "Autofill": "Fill deleted records (Y/N)? " with the current state
 // as the default. Turning reuse on rebuilds the chain; turning it off writes
 // -1 as the chain head.
@@ -66,12 +72,16 @@ int count_deleted_chain();
 // Puts a recovered record's key back where the layers above keep keys;
 // false when it could not, and the record then counts as missing there.
 using RestoreKey = bool (*)(uint16_t record_number, const uint8_t* record);
+// Called once before the first record is written; false stops the
+// recovery with nothing changed (the callee has told the user why).
+using BeforeRecordWrites = bool (*)();
 
 // The record store's part of View/Edit "Un-delete" (undelete_all in
 // index/index_maintenance.h): asks, makes every deleted record live again
-// and hands each to `restore_key`. The records it refused are reported as
+// and hands each to `restore_key` (after `before_writes`, when given, has
+// agreed). The records it refused are reported as
 // " (Bad Index)" and their number goes to missed_keys (0 when the function
 // returns early). Returns the number of records recovered.
-int recover_deleted_records(RestoreKey restore_key, int& missed_keys);
+int recover_deleted_records(RestoreKey restore_key, int& missed_keys, BeforeRecordWrites before_writes = nullptr);
 
 }  // namespace ldg

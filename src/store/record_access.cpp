@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/prompts.h"
 #include "console/screen.h"
@@ -11,6 +12,7 @@
 #include "platform/host.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "store/whole_file.h"
 
 namespace ldg {
 namespace {
@@ -175,6 +177,39 @@ uint8_t* held_record(unsigned n) {
   return ram.fits(at, size) ? ram.data() + at : nullptr;
 }
 
+namespace {
+
+// Writes `length` bytes at `offset`; the count the host reports, or -1.
+long write_at(FileHandle handle, long offset, const uint8_t* bytes, size_t length) {
+  Host& h = host();
+  if (h.seek(handle, offset, SeekFrom::start) < 0) return -1;
+  return h.write(handle, bytes, length);
+}
+
+// Takes back a record write that failed part way: an append is cut off
+// again, an overwritten record gets its old image back. False when even
+// that failed; the file is then marked damaged, so that nothing more is
+// read from it until the header check has looked at it.
+bool take_back(FileHandle handle, long offset, long old_end, const std::vector<uint8_t>& old_image) {
+  Host& h = host();
+  bool ok = false;
+  if (old_image.empty()) {
+    ok = h.truncate(handle, old_end);
+  } else {
+    const long written = write_at(handle, offset, old_image.data(), old_image.size());
+    ok = written == static_cast<long>(old_image.size());
+  }
+  if (!ok) active_file().damaged = true;
+  return ok;
+}
+
+}  // namespace
+
+// A record's status word (its first two bytes) says whether the rest is a
+// live record, so the rest goes to the file first and the word last: a
+// write that fails before the word leaves the record as it was, one that
+// fails in or after it is taken back. Either way a failed write changes
+// nothing (unless the take-back itself fails, which marks the file damaged).
 bool write_record(unsigned n, const uint8_t* data) {
   ActiveFile& file = active_file();
   const size_t size = file.record_size;
@@ -185,19 +220,47 @@ bool write_record(unsigned n, const uint8_t* data) {
   Host& h = host();
   bool ok = false;
   const long end = h.seek(use.handle, 0, SeekFrom::end);
-  if (end >= 0 && record_offset(n, size) > end) {
+  const long offset = record_offset(n, size);
+  std::vector<uint8_t> old_image;
+  if (end >= 0 && offset > end) {
     // The file is shorter than its header says: writing here would leave a
     // hole of records that were never written. The header check of the next
     // main-loop pass offers to correct the count.
     file.short_file = true;
     show_error(25, "Record file too short. ");
-  } else if (end < 0 || h.seek(use.handle, record_offset(n, size), SeekFrom::start) < 0) {
+  } else if (end < 0 || h.seek(use.handle, offset, SeekFrom::start) < 0) {
     show_error(28, "Bad lseek. ");
+  } else if (offset < end && (old_image.resize(size), h.read(use.handle, old_image.data(), size)) !=
+                                 static_cast<long>(size)) {
+    // Without the old image a failure could not be taken back: nothing is
+    // written.
+    show_error(21, " Read error.");
   } else {
-    const long written = h.write(use.handle, data, size);
-    if (written >= 0 && static_cast<size_t>(written) < size) show_error(27, "No space on disk. ");
-    ok = written >= 0 && static_cast<size_t>(written) == size;
+    // The header slot has no status word: it goes in one write.
+    const size_t head = n == 0 || size < 2 ? size : 2;
+    long written = static_cast<long>(size - head);
+    if (head < size) written = write_at(use.handle, offset + static_cast<long>(head), data + head, size - head);
+    if (written == static_cast<long>(size - head)) {
+      const long word = write_at(use.handle, offset, data, head);
+      written = word < 0 ? -1 : written + word;
+    }
+    ok = written == static_cast<long>(size);
+    if (!ok) {
+      // A write error is reported by the caller, in the caller's words.
+      if (written >= 0) show_error(27, "No space on disk. ");
+      take_back(use.handle, offset, end, old_image);
+    }
   }
+  use.finish();
+  return ok;
+}
+
+bool cut_record_file(unsigned count) {
+  const size_t size = active_file().record_size;
+  if (size == 0) return false;
+  RecordFileUse use;
+  if (!use.start(OpenMode::read_write)) return show_error(26, " Open file. ");
+  const bool ok = host().truncate(use.handle, record_offset(static_cast<long>(count) + 1, size));
   use.finish();
   return ok;
 }
@@ -249,7 +312,7 @@ bool write_new_record_file() {
   file.record_count = 0;
   file.first_deleted = 0;
   file.deleted_not_filled = false;
-  return write_file_block(true, file.record_file_name, ram.data(), size, 0);
+  return write_whole_file(file.record_file_name, ram.data(), size);
 }
 
 // Whole records the record file holds past its header slot, from its real

@@ -28,6 +28,11 @@ uint8_t* held_record(unsigned n);
 // count + 1 appends, and the caller then raises the count). True on success.
 bool write_record(unsigned n, const uint8_t* data);
 
+// Cuts the record file back to its header slot and `count` records: takes
+// back an appended record whose header could not follow it. True on
+// success.
+bool cut_record_file(unsigned count);
+
 // Writes the header values of ActiveFile (record count, first deleted
 // record) into the header slot of the window and writes record 0.
 bool write_file_header();

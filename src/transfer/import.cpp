@@ -96,7 +96,7 @@ bool skip_to_record_break(ByteSource& in) {
 }
 
 // Puts back the deleted records this import filled, so that the file holds
-// what it held before (the header was never written).
+// what it held before (the caller then puts the header back).
 void give_back(const std::vector<Reused>& reused) {
   for (auto it = reused.rbegin(); it != reused.rend(); ++it) write_record(it->number, it->old_image.data());
 }
@@ -169,6 +169,41 @@ int import_records() {
   }
   show_message("Records loaded = ");
 
+  // Before the first record: the index file is marked not current (the
+  // end of the command puts the mark back when the keys went in), and a
+  // chain that deleted records will be taken from is set aside in the file
+  // (head -1, not chained), so that a kill part way never leaves an index
+  // that claims to match or a chain through live records. The header
+  // written at the end gives the chain its real head.
+  if (!mark_index_before_record_write()) {
+    close_data();
+    return 0;
+  }
+  const int16_t head_at_start = file.first_deleted;
+  const uint16_t count_at_start = file.record_count;
+  const bool set_aside = !merging && !file.deleted_not_filled && file.first_deleted > 0;
+  // An import given up puts the header back as it was, with the records
+  // past its count cut off again.
+  auto put_header_back = [&] {
+    file.first_deleted = head_at_start;
+    file.record_count = count_at_start;
+    write_file_header();
+    cut_record_file(count_at_start);
+  };
+  if (set_aside) {
+    const int16_t head = file.first_deleted;
+    file.first_deleted = DELETED_NOT_FILLED;
+    const bool aside = write_file_header();
+    file.first_deleted = head;
+    if (!aside) {
+      FileHeader header = window_header();
+      header.first_deleted = head;
+      store_window_header(header);
+      close_data();
+      return 0;
+    }
+  }
+
   HostFileSource in(data);
   const std::vector<TransferField> fields = transfer_fields();
   const int limit = std::max(0, std::min(file.max_records, RECORD_NUMBER_LIMIT));
@@ -227,6 +262,7 @@ int import_records() {
         clear_message_line();
         if (!merging && s.records_done == 0) {
           close_data();
+          if (set_aside) put_header_back();
           return 0;
         }
         if (!merging) {
@@ -237,6 +273,7 @@ int import_records() {
           if (save == 'N' || save == KEY_ESC_CODE) {
             close_data();
             give_back(reused);
+            put_header_back();
             return 0;
           }
         }

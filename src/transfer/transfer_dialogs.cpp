@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "core/program.h"
 #include "store/active_file.h"
+#include "store/whole_file.h"
 #include "store/file_set.h"
 #include "transfer/transfer_dialogs.h"
 #include "transfer/transfer_form.h"
@@ -132,12 +133,11 @@ bool save_transfer_form(const char* extension) {
     path = build_file_name(name, extension);
     if (confirm_overwrite(path)) break;
   }
-  std::FILE* f = host().open_text(path, "wb");
-  if (f == nullptr) return show_error(PLACE_FORM_WRITE, "Can't open form file.");
+  // Written whole beside the old form and put in its place: a failure
+  // leaves the old form as it was.
   const std::string bytes = encode_transfer_form(break_chars(), column_table(), active_file().base_name);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) return show_error(PLACE_FORM_WRITE, "Can't create form file.");
+  if (!write_whole_file(path, bytes.data(), bytes.size()))
+    return show_error(PLACE_FORM_WRITE, "Can't create form file.");
   return true;
 }
 

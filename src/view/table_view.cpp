@@ -17,6 +17,7 @@
 #include "form/field_table.h"
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
+#include "index/index_maintenance.h"
 #include "index/index_file.h"
 #include "core/settings.h"
 #include "store/active_file.h"
@@ -779,7 +780,8 @@ int edit_table_cell(const TableCell& cell) {
   if (yes(answer)) {
     std::memcpy(record + at, text.data(), length);
     if (def.type == 'N' && form_state().calc_field_count > 0) recalc_record(record, size, false);
-    if (!write_record(cell.record_number, record)) {
+    // The index file is marked before the record changes (write-safety.md).
+    if (!mark_index_before_record_write() || !write_record(cell.record_number, record)) {
       // The record in memory goes back to what the file holds.
       take_back();
     }

@@ -18,6 +18,7 @@
 #include "entry/formula.h"
 #include "form/form_state.h"
 #include "index/index_file.h"
+#include "index/index_maintenance.h"
 #include "platform/fault_host.h"
 #include "shell/main_loop.h"
 #include "shell/main_menu.h"
@@ -424,12 +425,18 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
   const struct {
     const char* what;
     int head;
-    unsigned long failing_write;  // 1: the record, 2: the header
+    // 1 is always the index's mark. Appending: 2 the record's body, 3 its
+    // status word, 4 the header. Filling a deleted record: 2 the header
+    // that sets the chain aside, then 3, 4 the record and 5 the header.
+    unsigned long failing_write;
   } cases[] = {
-      {"appending, the record write fails", 0, 1},
-      {"appending, the header write fails", 0, 2},
-      {"filling a deleted record, the record write fails", 2, 1},
-      {"filling a deleted record, the header write fails", 2, 2},
+      {"appending, the record's body fails", 0, 2},
+      {"appending, its status word fails", 0, 3},
+      {"appending, the header write fails", 0, 4},
+      {"filling a deleted record, the chain cannot be set aside", 2, 2},
+      {"filling a deleted record, the record's body fails", 2, 3},
+      {"filling a deleted record, its status word fails", 2, 4},
+      {"filling a deleted record, the header write fails", 2, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -445,12 +452,14 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
     EXPECT_EQ(add_record(), 0u);
     EXPECT_TRUE(backend->keys_used_up());
     EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [Record not added. :3-23]:");
-    // An appended record that reached the disk lies past the count, where
-    // the next append overwrites it.
-    EXPECT_EQ(fil().substr(0, fil_before.size()), fil_before);
+    // Not a byte of the file changed: an append that reached the disk is
+    // cut off again, a reused record gets its deleted image back.
+    EXPECT_EQ(fil(), fil_before);
     EXPECT_EQ(active_file().record_count, 2);
     EXPECT_EQ(active_file().first_deleted, c.head);
-    EXPECT_FALSE(index_state().index_touched);
+    // The index file carries the not-current mark from before the record
+    // write until the end of the command puts it back.
+    EXPECT_NE(ndx(), ndx_before);
     faults->set_plan({});
     finish_command();
     EXPECT_EQ(ndx(), ndx_before);
@@ -463,11 +472,32 @@ TEST_F(AddRecordTest, WriteFailureLeavesFileHeaderAndIndexAsTheyWere) {
   }
 }
 
+// The index's not-current mark cannot be written before the record: the
+// record is not stored, and the index counts as not current from then on
+// (the program has told the user).
+TEST_F(AddRecordTest, AnIndexThatCannotBeMarkedStopsTheAdd) {
+  Ndx index;
+  index.entries = {{"Kiwi", 1}};
+  ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+  const std::string fil_before = fil();
+  fail_write(1);
+  keys("Melon<F10><snap> <snap> ");
+  EXPECT_EQ(add_record(), 0u);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [Index not marked. :3-16]:");
+  EXPECT_EQ(snap_row(1, MESSAGE_ROW), "ERROR [Record not added. :3-23]:");
+  EXPECT_EQ(fil(), fil_before);
+  EXPECT_TRUE(index_not_current());
+  faults->set_plan({});
+  finish_command();
+  EXPECT_TRUE(index_not_current());
+}
+
 TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
   Ndx index;
   index.entries = {{"Kiwi", 1}};
   ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
-  fail_write(3);  // record, header, then the index's data block
+  fail_write(5);  // the index's mark, the record's body and word, the header, then the index's data block
   keys("Melon<F10>");
   EXPECT_EQ(add_record(), 0u);
   EXPECT_TRUE(index_state().not_current);
@@ -477,30 +507,27 @@ TEST_F(AddRecordTest, FailedIndexInsertionKeepsTheRecordAndMarksTheIndex) {
 }
 
 // The disk fills up in the middle of the index block written for the new
-// key, and every write after it fails too: the block on disk is garbled and
-// the not-current mark can no longer be written. Since the mark went into
-// the file before the block, the index on disk is not current all the same,
-// and the file set passes the check.
+// key (the write comes out short), and the not-current mark can then no
+// longer be written either. Since the mark went into the file before the
+// record and the block, the index on disk is not current all the same, and
+// the file set passes the check.
 TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
-  for (const size_t into_block : {size_t{0}, size_t{3}, size_t{20}}) {
-    SCOPED_TRACE(into_block);
-    Ndx index;
-    index.entries = {{"Kiwi", 1}};
-    ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
-    const size_t record = active_file().record_size;
-    // The record, the file header, the index header with the mark, then
-    // part of the block.
-    FaultPlan plan;
-    plan.disk_limit = 2 * record + 18 + into_block;
-    faults->set_plan(plan);
-    keys("Melon<F10>" + std::string(8, ' '));
-    add_record();
-    finish_command();
-    faults->set_plan({});
-    EXPECT_EQ(ndx()[7], '*');
-    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
-    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
-  }
+  Ndx index;
+  index.entries = {{"Kiwi", 1}};
+  ASSERT_TRUE(load({{{"Kiwi"}}}, 0, index.bytes()));
+  // The index's mark, the record's body and word, the file header, then
+  // the block; the next write would be the mark that the failure writes.
+  FaultPlan plan;
+  plan.short_write = 5;
+  plan.write = 6;
+  faults->set_plan(plan);
+  keys("Melon<F10>" + std::string(8, ' '));
+  add_record();
+  finish_command();
+  faults->set_plan({});
+  EXPECT_EQ(ndx()[7], '*');
+  const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+  EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
 }
 
 // The end-of-command write of the directory or the header fails: the index
@@ -510,13 +537,14 @@ TEST_F(AddRecordTest, AGarbledIndexBlockIsNeverInAnIndexMarkedCurrent) {
 TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
   const struct {
     const char* what;
-    // record, file header, the index's not-current mark, data block, then these
+    // the index's not-current mark, record body and word, file header,
+    // data block, then these
     unsigned long failing_write;
     const char* reload_keys;
     bool loads;
   } cases[] = {
-      {"the directory write fails", 5, "<snap> ", false},
-      {"the index header write fails", 6, "", true},
+      {"the directory write fails", 6, "<snap> ", false},
+      {"the index header write fails", 7, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -538,6 +566,93 @@ TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
 }
 
 // ---------------------------------------------------------------------------
+// Fault sweeps: every write of a command fails in turn or comes out short,
+// and then the disk fills up after every byte it writes. After each run the file set passes
+// the check (an index may be marked not current) and every record that was
+// live before is still there with its old bytes.
+
+struct SweepCase {
+  const char* what;
+  std::vector<Rec> records;
+  int head;
+  std::vector<std::pair<std::string, int>> keys;  // the index before
+  bool undelete;                                  // Un-delete instead of Add
+};
+
+const SweepCase SWEEP_CASES[] = {
+    {"append", {{{"Kiwi"}}, {{"Gone"}}}, 0, {{"Gone", 2}, {"Kiwi", 1}}, false},
+    // Record 3 is reused; its link names record 2, so a status word that
+    // changed only half would cut the chain.
+    {"reuse", {{{"Kiwi"}}, {{"Old"}, DELETED}, {{"Gone"}, DELETED + 2}}, 3, {{"Kiwi", 1}}, false},
+    {"undelete", {{{"Kiwi"}}, {{"Old"}, DELETED}, {{"Gone"}, DELETED + 2}}, 3, {{"Kiwi", 1}}, true},
+};
+
+class AddSweepTest : public AddRecordTest {
+ protected:
+  // Runs the command once under `plan`, the way the main loop runs it.
+  void run(const SweepCase& c, const FaultPlan& plan) {
+    Ndx index;
+    index.entries = c.keys;
+    ASSERT_TRUE(load(c.records, c.head, index.bytes()));
+    faults->set_plan(plan);
+    if (c.undelete) {
+      keys("N<Enter>" + std::string(8, ' '));
+      undelete_all();
+    } else {
+      keys("Melon<F10>" + std::string(8, ' '));
+      add_record();
+    }
+    finish_command();
+    faults->set_plan({});
+  }
+
+  void expect_nothing_lost(const SweepCase& c, const std::string& what) {
+    SCOPED_TRACE(what);
+    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+    const std::string now = fil();
+    const size_t size = record_bytes(c.records[0]).size();
+    for (size_t n = 0; n < c.records.size(); ++n) {
+      if (c.records[n].status != 0) continue;
+      const size_t at = (n + 1) * size;
+      EXPECT_EQ(now.size() >= at + size ? now.substr(at, size) : "", record_bytes(c.records[n])) << "record " << n + 1;
+    }
+  }
+};
+
+TEST_F(AddSweepTest, EachFailingWriteAndEveryFullDiskLeavesASoundSet) {
+  for (const SweepCase& c : SWEEP_CASES) {
+    SCOPED_TRACE(c.what);
+    run(c, {});
+    faults->set_plan({});
+    // A run without faults, to learn how much the command writes.
+    FaultHost counter(*faults);
+    set_host(&counter);
+    run(c, {});
+    set_host(faults.get());
+    // Only bytes past the end of a file can meet a full disk.
+    const uint64_t bytes = counter.bytes_written();
+    for (unsigned long n = 1; n <= 12; ++n) {
+      FaultPlan plan;
+      plan.write = n;
+      run(c, plan);
+      expect_nothing_lost(c, "write " + std::to_string(n));
+      // The same write comes out short instead: only half of it is on disk.
+      plan = FaultPlan{};
+      plan.short_write = n;
+      run(c, plan);
+      expect_nothing_lost(c, "short write " + std::to_string(n));
+    }
+    for (uint64_t limit = 0; limit <= bytes; ++limit) {
+      FaultPlan plan;
+      plan.disk_limit = limit;
+      run(c, plan);
+      expect_nothing_lost(c, "disk " + std::to_string(limit));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Index update modes.
 
 TEST_F(AddRecordTest, DeferredUpdateLeavesTheIndexToTheBatch) {
@@ -546,8 +661,12 @@ TEST_F(AddRecordTest, DeferredUpdateLeavesTheIndexToTheBatch) {
   settings().deferred_index_update = true;
   keys("Fig<F10>");
   EXPECT_EQ(add_record(), 1u);
-  EXPECT_FALSE(index_state().index_touched);
-  EXPECT_EQ(ndx(), EMPTY_NAME_INDEX.bytes());
+  // No key went in yet, but the file carries the not-current mark from
+  // before the record was written.
+  EXPECT_TRUE(index_state().index_touched);
+  Ndx marked = EMPTY_NAME_INDEX;
+  marked.not_current = true;
+  EXPECT_EQ(ndx(), marked.bytes());
   // The add loop would have put record 1 into the batch, merged before the
   // set is loaded again; without it the reload finds the index one key
   // short and marks it not current.

@@ -137,21 +137,26 @@ TEST_F(RecalcTest, FormWithoutCalculatedFieldsSaysSo) {
 }
 
 TEST_F(RecalcTest, WriteFailureStopsAndKeepsTheWindowTrue) {
-  ASSERT_TRUE(load(ORDERS));
-  FaultPlan plan;
-  plan.write = 2;  // record 2
-  faults->set_plan(plan);
-  keys("YN<snap> ");
-  EXPECT_FALSE(recalculate_all());
+  // Each record is two writes, its body and then its status word; record
+  // 2 fails in either.
+  for (const unsigned long failing : {3ul, 4ul}) {
+    SCOPED_TRACE(failing);
+    ASSERT_TRUE(load(ORDERS));
+    FaultPlan plan;
+    plan.write = failing;
+    faults->set_plan(plan);
+    keys("YN<snap> ");
+    EXPECT_FALSE(recalculate_all());
 
-  EXPECT_EQ(message_in(0), "Stopped at record 2 of 3:");
-  faults->set_plan({});
-  // Record 1 was written; records 2 and 3 are as they were.
-  EXPECT_EQ(fil(), fil_bytes({{{"Pen", "3", "1.5", "4.50", "keep"}}, ORDERS[1], ORDERS[2]}));
-  // The window does not claim the recalculated record 2 that the file lacks.
-  const uint8_t* r2 = read_record(2);
-  ASSERT_NE(r2, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r2), 38), record_bytes(ORDERS[1]));
+    EXPECT_EQ(message_in(0), "Stopped at record 2 of 3:");
+    faults->set_plan({});
+    // Record 1 was written; records 2 and 3 are as they were.
+    EXPECT_EQ(fil(), fil_bytes({{{"Pen", "3", "1.5", "4.50", "keep"}}, ORDERS[1], ORDERS[2]}));
+    // The window does not claim the recalculated record 2 that the file lacks.
+    const uint8_t* r2 = read_record(2);
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r2), 38), record_bytes(ORDERS[1]));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -196,7 +201,7 @@ TEST_F(RecalcTest, DelEndSpcsWriteFailureStopsAndKeepsTheWindowTrue) {
   const std::vector<Rec> records = {{{"a ", "", "", "", ""}}, {{"b ", "", "", "", ""}}, {{"c ", "", "", "", ""}}};
   ASSERT_TRUE(load(records));
   FaultPlan plan;
-  plan.write = 3;
+  plan.write = 5;  // record 3's body (each record: body, then status word)
   faults->set_plan(plan);
   keys("Y<snap> ");
   EXPECT_FALSE(delete_trailing_spaces());

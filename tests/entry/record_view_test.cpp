@@ -796,7 +796,7 @@ TEST_F(RecordViewTest, FailedDeleteLeavesTheRecordLive) {
 // record is outside the chain until the main loop rebuilds it.
 TEST_F(RecordViewTest, DeleteWhoseHeaderWriteFailsAsksForAChainRebuild) {
   ASSERT_TRUE(load({{{"Kiwi"}}, {{"Pear"}}}));
-  fail_write(2);
+  fail_write(4);  // the chain set aside, the record's body and status word, then the header fails
   EXPECT_EQ(show(2, "<F6>Y<F10>"), 1);
   faults->set_plan({});
   EXPECT_EQ(active_file().first_deleted, 0);
@@ -852,9 +852,11 @@ TEST_F(RecordViewTest, UndeletingOutOfChainOrderIsCountedForTheRepair) {
   EXPECT_EQ(show(3, "<C-u><F10>"), 1);
   EXPECT_TRUE(backend->keys_used_up());
   EXPECT_EQ(active_file().undelete_count, 1);
-  EXPECT_EQ(active_file().first_deleted, 7);
+  // Until the rebuild the chain is set aside (head -1): the old chain from
+  // 7 would run through record 3, which is live now.
+  EXPECT_EQ(active_file().first_deleted, DELETED_NOT_FILLED);
   records[2].status = 0;
-  EXPECT_EQ(fil(), fil_bytes(records, 7));
+  EXPECT_EQ(fil(), fil_bytes(records, DELETED_NOT_FILLED));
   // The main loop rebuilds the chain: only 7 is left in it.
   keys(" ");  // "Deleted record count: 1"
   run_bookkeeping();

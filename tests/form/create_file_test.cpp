@@ -585,8 +585,11 @@ TEST_F(CreateFileTest, DiskErrorIsRetriedFromTheScreenForm) {
   faults->set_plan(plan);
   // Spare acknowledgements, so that a wrongly written index is reported
   // here rather than ending the script.
-  EXPECT_TRUE(create(START + TWO_FIELDS + "<Enter><Enter><Enter><snap><Enter>    "));
-  EXPECT_EQ(snap_row(0, 1), "Disk error.  <Esc> or fix, press <Ret>");
+  // The failure itself is shown first ("Can't create file. "), then the
+  // question.
+  EXPECT_TRUE(create(START + TWO_FIELDS + "<Enter><Enter><Enter><snap><Enter><snap><Enter>    "));
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW).substr(0, 32), "ERROR [Can't create file. :1-1]:");
+  EXPECT_EQ(snap_row(1, 1), "Disk error.  <Esc> or fix, press <Ret>");
   EXPECT_EQ(file("NEW.scn").size(), 90u * 4 + 17);
   EXPECT_EQ(file("NEW.ndx").size(), 18u + 2 * 16 * 7);
   EXPECT_EQ(file("NEW.fil").size(), 16u);
@@ -599,7 +602,7 @@ TEST_F(CreateFileTest, DiskErrorWithEscEndsAndWritesNoFurtherFile) {
   FaultPlan plan;
   plan.create = 2;
   faults->set_plan(plan);
-  EXPECT_FALSE(create(START + TWO_FIELDS + "<Enter><Enter><Enter><Esc>"));
+  EXPECT_FALSE(create(START + TWO_FIELDS + "<Enter><Enter><Enter><Enter><Esc>"));
   EXPECT_TRUE(exists("NEW.scn"));
   EXPECT_FALSE(exists("NEW.fil"));
 }

@@ -15,6 +15,8 @@
 #include "form/overlay.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
+#include "platform/fault_host.h"
+#include "support/fault_sweep.h"
 #include "support/fileset_fixture.h"
 #include "support/form_session.h"
 #include "support/script.h"
@@ -253,10 +255,39 @@ TEST_F(FieldTableTest, SaveReportsAFailedWrite) {
   build_in_memory(three_fields());
   ASSERT_GT(compute_record_layout(4, 4), 0);
   program().debug_mode = true;
-  drive.dir.make_dir("CUST.scn");  // a directory cannot be created as a file
+  drive.dir.make_dir("CUST.scn");  // a directory is never replaced by a file
   use_script(" ");
   EXPECT_FALSE(save_screen_form(4));
-  EXPECT_EQ(message_line().substr(0, 14), "ERROR [ :1-1]:");
+  EXPECT_EQ(message_line().substr(0, 34), "ERROR [Can't replace file. :1-31]:");
+  EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
+}
+
+// Saving a form over the old one (Modify form, Create file) with every
+// fault of the sweep: the file is always the old form or the new one,
+// whole (never the first of its two parts alone), and no scratch file stays.
+TEST_F(FieldTableTest, ASaveThatFailsAnywhereLeavesTheOldFormWhole) {
+  build_in_memory(three_fields());
+  ASSERT_GT(compute_record_layout(4, 4), 0);
+  const std::string old_form = "an old form of any bytes";
+  std::string new_form;
+  FaultHost faults(drive.host());
+  test::sweep_faults(
+      faults,
+      [&] {
+        drive.dir.write_file("CUST.scn", old_form);
+        set_host(&faults);
+        use_script(std::string(4, ' '));
+        save_screen_form(4);
+        set_host(&drive.host());
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        const std::string now = drive.dir.read_file("CUST.scn");
+        if (new_form.empty()) new_form = now;  // the fault-free run comes first
+        EXPECT_TRUE(now == old_form || now == new_form) << now.size();
+        EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
+      });
+  EXPECT_GT(new_form.size(), old_form.size());
 }
 
 TEST_F(FieldTableTest, LoadReadsBackHeaderEntriesAndTexts) {

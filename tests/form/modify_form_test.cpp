@@ -169,14 +169,22 @@ TEST_F(ModifyFormTest, FailedSaves) {
   };
   FaultPlan create_fails;
   create_fails.create = 1;
-  FaultPlan text_fails;  // the second block (the text slots) cannot be opened
-  text_fails.open = 1;
+  FaultPlan replace_fails;  // the new form is written, but cannot take its place
+  replace_fails.replace = 1;
+  FaultPlan write_fails;
+  write_fails.write = 1;
   FaultPlan disk_full;
   disk_full.disk_limit = 50;
+  // Every failure is shown, also outside debug mode, and no case leaves a
+  // form cut short: the old one stays whole, a new name gets no file.
   const Case cases[] = {
-      {"new name, create fails", create_fails, "ALT<Enter>", "", "", false},
-      {"new name, texts fail", text_fails, "ALT<Enter>", "", "", true},
+      {"new name, create fails", create_fails, "ALT<Enter>", "<Enter>", "ERROR [Can't create file. :7-1]:", false},
+      {"new name, replace fails", replace_fails, "ALT<Enter>", "<Enter>", "ERROR [Can't replace file. :7-31]:",
+       false},
       {"same name, disk full", disk_full, "<Enter>", "<Enter>", "ERROR [Disk space error.:7-2]:", false},
+      {"same name, write fails", write_fails, "<Enter>", "<Enter>", "ERROR [File write error.:7-31]:", false},
+      {"same name, replace fails", replace_fails, "<Enter>", "<Enter>", "ERROR [Can't replace file. :7-31]:",
+       false},
   };
   FaultHost faults(drive.host());
   for (const Case& c : cases) {
@@ -200,9 +208,9 @@ TEST_F(ModifyFormTest, FailedSaves) {
     EXPECT_EQ(active_file().screen_file_name, "C:CUST.scn");
     EXPECT_EQ(field_def(1).data_row, 4);
     EXPECT_EQ(drive.dir.exists("ALT.scn"), c.new_file);
-    if (std::string(c.name_keys) != "<Enter>") {
-      EXPECT_EQ(drive.dir.read_file("CUST.scn"), original);
-    }
+    EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
+    EXPECT_FALSE(drive.dir.exists("ALT.$$$"));
+    EXPECT_EQ(drive.dir.read_file("CUST.scn"), original);
   }
 }
 

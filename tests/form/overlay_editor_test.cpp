@@ -18,6 +18,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "support/fault_sweep.h"
 #include "support/fileset_fixture.h"
 #include "support/form_session.h"
 #include "support/screen_lines.h"
@@ -269,14 +270,20 @@ TEST_F(OverlayEditorTest, FailedSaves) {
   write_fails.write = 1;
   FaultPlan disk_full;
   disk_full.disk_limit = 100;
+  FaultPlan replace_fails;
+  replace_fails.replace = 1;
+  // Every failure is shown, also outside debug mode, and none leaves an
+  // overlay cut short: an old overlay stays whole and is still the page's.
   const Case cases[] = {
-      // The file cannot be made: an old overlay stays and is still the page's.
-      {"create fails, old overlay kept", create_fails, true, "", "", true, keep},
-      {"create fails, no overlay", create_fails, false, "", "", false, "<none>"},
-      // Truncated and not written: the page has no usable overlay any more.
-      {"write fails", write_fails, true, "", "", false, ""},
-      {"disk full", disk_full, false, "ERROR [Disk space error.:1-2]:", "<Enter>", false,
-       test::fixture_overlay_bytes({"NEW"}).substr(0, 100)},
+      {"create fails, old overlay kept", create_fails, true, "ERROR [Can't create file. :1-1]:", "<Enter>", true,
+       keep},
+      {"create fails, no overlay", create_fails, false, "ERROR [Can't create file. :1-1]:", "<Enter>", false,
+       "<none>"},
+      {"write fails, old overlay kept", write_fails, true, "ERROR [File write error.:1-31]:", "<Enter>", true, keep},
+      {"disk full, old overlay kept", disk_full, true, "ERROR [Disk space error.:1-2]:", "<Enter>", true, keep},
+      {"disk full, no overlay", disk_full, false, "ERROR [Disk space error.:1-2]:", "<Enter>", false, "<none>"},
+      {"replace fails, old overlay kept", replace_fails, true, "ERROR [Can't replace file. :1-31]:", "<Enter>",
+       true, keep},
   };
   FaultHost faults(drive.host());
   for (const Case& c : cases) {
@@ -298,7 +305,34 @@ TEST_F(OverlayEditorTest, FailedSaves) {
       EXPECT_EQ(overlay_file(1), c.file);
     }
     EXPECT_EQ(overlay_state().table[1], c.result ? 1 : -1);
+    EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
   }
+}
+
+// Saving over an old overlay with every fault of the sweep: the file is
+// always the old overlay or the new one, whole, and no scratch file stays.
+TEST_F(OverlayEditorTest, ASaveThatFailsAnywhereLeavesTheOldOverlayWhole) {
+  const std::string keep = test::fixture_overlay_bytes({"KEEP"});
+  const std::string fresh = test::fixture_overlay_bytes({"NEW"});
+  FaultHost faults(drive.host());
+  test::sweep_faults(
+      faults,
+      [&] {
+        fresh_console();
+        reset_overlay_table();
+        drive.dir.write_file("CUST.ov1", keep);
+        set_host(&faults);
+        use_script(std::string("NEW<F10><Enter>") + std::string(6, ' '));
+        edit_overlay(0);
+        set_host(&drive.host());
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(has_overlay_file(1));
+        const std::string now = overlay_file(1);
+        EXPECT_TRUE(now == keep || now == fresh);
+        EXPECT_FALSE(drive.dir.exists("CUST.$$$"));
+      });
 }
 
 // ---- Boxes ---------------------------------------------------------------------

@@ -482,6 +482,7 @@ TEST_F(IndexWriteTest, FailedWriteIndexFileEmptiesTheCounts) {
   FaultPlan plan;
   plan.create = 1;
   faults->set_plan(plan);
+  use_script(" ");  // "Can't create file. "
   EXPECT_FALSE(write_index_file());
   EXPECT_EQ(index_header().block_count, 0);
   EXPECT_EQ(index_header().key_count, 0);

@@ -533,18 +533,32 @@ TEST_F(DeleteRecordTest, AlreadyDeletedRecordKeepsTheChainUncircled) {
 }
 
 TEST_F(DeleteRecordTest, FailedRecordWriteChangesNothing) {
-  write_records(0);
-  FaultPlan plan;
-  plan.write = 1;
-  faults->set_plan(plan);
-  use_script("<Enter>");  // "No space on disk." or the like is not shown for a write error
-  EXPECT_FALSE(remove_record(2, "BB"));
-  faults->set_plan({});
-  EXPECT_EQ(status_on_disk(2), 0);
-  EXPECT_EQ(head_on_disk(), 0);
-  EXPECT_EQ(active_file().first_deleted, 0);
-  EXPECT_EQ(block(1), "AA:1 BB:2 CC:3");
-  EXPECT_FALSE(index_not_current());
+  const struct {
+    const char* what;
+    unsigned long failing_write;
+    bool index_current_after;
+  } cases[] = {
+      // The index cannot be marked: nothing is deleted, and the index
+      // counts as not current from then on.
+      {"the index's not-current mark", 1, false},
+      {"the record's body", 2, true},
+      {"the record's status word", 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_records(0);
+    FaultPlan plan;
+    plan.write = c.failing_write;
+    faults->set_plan(plan);
+    use_script("<Enter>");  // "No space on disk." or the like is not shown for a write error
+    EXPECT_FALSE(remove_record(2, "BB"));
+    faults->set_plan({});
+    EXPECT_EQ(status_on_disk(2), 0);
+    EXPECT_EQ(head_on_disk(), 0);
+    EXPECT_EQ(active_file().first_deleted, 0);
+    EXPECT_EQ(block(1), "AA:1 BB:2 CC:3");
+    EXPECT_EQ(index_not_current(), !c.index_current_after);
+  }
 }
 
 }  // namespace

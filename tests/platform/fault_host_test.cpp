@@ -144,8 +144,22 @@ TEST_F(FaultHostTest, DiskLimitGivesShortWrites) {
   faults.reset();
   const FileHandle again = faults.open("FULL.FIL", OpenMode::write);
   ASSERT_NE(again, NO_FILE);
-  EXPECT_EQ(faults.write(again, "0123456789AB", 12), 10) << "room again after reset";
+  // The ten bytes the file holds are overwritten in place and take no new
+  // space; the limit counts only the bytes past its end.
+  EXPECT_EQ(faults.write(again, "0123456789AB", 12), 12) << "room again after reset";
+  EXPECT_EQ(faults.bytes_written(), 2u);
   EXPECT_TRUE(faults.close(again));
+
+  // A full disk still lets a file's own bytes be overwritten.
+  plan.disk_limit = 0;
+  faults.set_plan(plan);
+  const FileHandle full = faults.open("FULL.FIL", OpenMode::read_write);
+  ASSERT_NE(full, NO_FILE);
+  ASSERT_EQ(faults.seek(full, 8, SeekFrom::start), 8);
+  EXPECT_EQ(faults.write(full, "xyz+", 4), 4) << "in place";
+  EXPECT_EQ(faults.write(full, "more", 4), 0) << "past the end";
+  EXPECT_TRUE(faults.close(full));
+  EXPECT_EQ(tmp.read_file("c/FULL.FIL"), "01234567xyz+");
 }
 
 TEST_F(FaultHostTest, DiskLimitZeroMeansNothingFits) {

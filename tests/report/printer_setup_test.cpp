@@ -126,17 +126,20 @@ TEST_F(PrinterSetupEditorTest, FileThatCannotBeWritten) {
   no_write.write = 1;
   FaultPlan full_disk;
   full_disk.disk_limit = 7;
-  const Case cases[] = {{"create fails", no_create, "Can't open file:"},
-                        {"write fails", no_write, "Can't write file:"},
-                        {"disk full", full_disk, "Can't write file:"}};
+  // The write's own failure is shown first, then "Can't write file".
+  const Case cases[] = {{"create fails", no_create, "ERROR [Can't create file. :0-1]:"},
+                        {"write fails", no_write, "ERROR [File write error.:0-31]:"},
+                        {"disk full", full_disk, "ERROR [Disk space error.:0-2]:"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     faults().set_plan(c.plan);
-    HeadlessBackend& keys = use_script("P<Enter>27<Enter><Enter><Enter>Y<snap> ");
+    HeadlessBackend& keys = use_script("P<Enter>27<Enter><Enter><Enter>Y<snap> <snap> ");
     edit_printer_setup();
     EXPECT_TRUE(keys.keys_used_up());
-    EXPECT_EQ(test::snapshot_line(&keys, 0, 15), c.message);
+    EXPECT_EQ(test::snapshot_line(&keys, 0, 15).substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(test::snapshot_line(&keys, 1, 15), "Can't write file:");
+    EXPECT_FALSE(tmp.exists("c/P.$$$"));
     // No part-written file is left to send wrong codes later.
     EXPECT_FALSE(tmp.exists("c/P.psu"));
   }

@@ -417,15 +417,40 @@ TEST_F(ParameterScreenTest, EscAtTheNameSavesNothing) {
 }
 
 TEST_F(ParameterScreenTest, FileThatCannotBeWrittenIsReported) {
-  load();
-  FaultPlan plan;
-  plan.open_text = 1;
-  faults_->set_plan(plan);
-  HeadlessBackend& backend = run("120<Enter>0<Enter><Enter><snap> ");
-  EXPECT_EQ(snap_row(backend.snapshots()[0], 15), pad("Can't save file:"));
-  EXPECT_EQ(backend.beeps(), 1);
-  EXPECT_FALSE(dir_.exists("default.par"));
-  EXPECT_EQ(program().parameter_file_name, "default.par");  // still the file in use
+  const std::string old_file = "41 1 1 1792 1792 32766 1000 1000 =[_]70 1 0 0 0 ABC ";
+  const struct {
+    const char* what;
+    const char* plan;
+    const char* shown;  // the write's own message, before "Can't save file"
+  } cases[] = {
+      {"create", "create=1", "ERROR [Can't create file. :2-1]:"},
+      {"write", "write=1", "ERROR [File write error.:2-31]:"},
+      {"disk full", "disk=10", "ERROR [Disk space error.:2-2]:"},
+      {"replace", "replace=1", "ERROR [Can't replace file. :2-31]:"},
+  };
+  for (const bool existed : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (existed ? ", over an old file" : ", no file before"));
+      std::remove(dir_.file("default.par").c_str());
+      if (existed) dir_.write_file("default.par", old_file);
+      load();
+      FaultPlan plan;
+      std::string error;
+      ASSERT_TRUE(parse_fault_plan(c.plan, plan, error));
+      faults_->set_plan(plan);
+      HeadlessBackend& backend = run("120<Enter>0<Enter><Enter><snap> <snap> ");
+      faults_->set_plan({});
+      EXPECT_EQ(snap_row(backend.snapshots()[0], 15).substr(0, std::string(c.shown).size()), c.shown);
+      EXPECT_EQ(snap_row(backend.snapshots()[1], 15), pad("Can't save file:"));
+      // The file is as it was: never cut short, never half written.
+      EXPECT_EQ(dir_.exists("default.par"), existed);
+      if (existed) {
+        EXPECT_EQ(dir_.read_file("default.par"), old_file);
+      }
+      EXPECT_FALSE(dir_.exists("default.$$$"));
+      EXPECT_EQ(program().parameter_file_name, "default.par");  // still the file in use
+    }
+  }
 }
 
 TEST_F(ParameterScreenTest, NotSavingOffersToDeleteTheFileInUse) {

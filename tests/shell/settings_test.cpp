@@ -16,8 +16,10 @@
 #include "console/screen.h"
 #include "core/program.h"
 #include "form/form_state.h"
+#include "platform/fault_host.h"
 #include "platform/posix_host.h"
 #include "store/active_file.h"
+#include "support/fault_sweep.h"
 #include "support/param_names.h"
 #include "support/script.h"
 #include "support/settings_session.h"
@@ -323,7 +325,36 @@ TEST_F(SettingsTest, WrittenFileHasTheFixedLayoutAndReadsBack) {
   EXPECT_FALSE(s.name_is_reverse);  // reverse is now 71h, not 70h
 }
 
+// Saving over an old parameter file, with every fault of the sweep: the
+// file is always the old one or the new one, whole, and no scratch file is
+// left behind.
+TEST_F(SettingsTest, ASaveThatFailsAnywhereLeavesTheOldFileWhole) {
+  const std::string old_file = "41 1 1 1792 1792 32766 1000 1000 =[_]70 1 0 0 0 ABC ";
+  FaultHost faults(*host_);
+  set_host(&faults);
+  Settings values;
+  values.max_fields = 77;
+  std::string new_file;
+  test::sweep_faults(
+      faults,
+      [&] {
+        default_par(old_file);
+        keys(std::string(4, ' '));
+        write_parameter_file("C:default.par", values, "ABC");
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        const std::string now = dir_.read_file("default.par");
+        if (new_file.empty()) new_file = now;  // the fault-free run comes first
+        EXPECT_NE(new_file, old_file);
+        EXPECT_TRUE(now == old_file || now == new_file) << now;
+        EXPECT_FALSE(dir_.exists("default.$$$"));
+      });
+  set_host(host_.get());
+}
+
 TEST_F(SettingsTest, WriteFailsWhereNoFileCanBeCreated) {
+  use_script("  ");  // "Can't create file. ", twice
   EXPECT_FALSE(write_parameter_file("C:\\NO_SUCH_DIR\\X.par", Settings{}, "ABC"));
   EXPECT_FALSE(write_parameter_file("Q:X.par", Settings{}, "ABC"));
 }

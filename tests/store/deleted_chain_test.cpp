@@ -318,7 +318,7 @@ TEST_F(ChainTest, RebuildWithoutALoadedFileDoesNothing) {
 TEST_F(ChainTest, RebuildStoppedByAWriteFailureLeavesASoundShortChain) {
   ASSERT_TRUE(load(ten_records({{3, link_to(5)}, {7, UNCHAINED}, {9, UNCHAINED}}), 3));
   FaultPlan plan;
-  plan.write = 2;  // record 3 is written, record 7 is not
+  plan.write = 3;  // record 3 is written (body, status word), record 7's body is not
   faults->set_plan(plan);
   keys("<snap> ");
   establish_deleted_chain();
@@ -337,7 +337,7 @@ TEST_F(ChainTest, RebuildStoppedByAWriteFailureLeavesASoundShortChain) {
 TEST_F(ChainTest, RebuildWhoseHeaderCannotBeWrittenKeepsTheOldHead) {
   ASSERT_TRUE(load(ten_records({{3, link_to(0)}, {7, UNCHAINED}}), 3));
   FaultPlan plan;
-  plan.write = 3;  // both records are written, the header is not
+  plan.write = 5;  // both records are written (two writes each), the header is not
   faults->set_plan(plan);
   keys("<snap> ");
   establish_deleted_chain();
@@ -354,7 +354,7 @@ TEST_F(ChainTest, RebuildStoppedByAReadFailureChainsWhatWasRead) {
   ASSERT_TRUE(load(ten_records({{2, UNCHAINED}, {6, UNCHAINED}}), 0));
   ASSERT_EQ(active_file().window_capacity, 3);
   FaultPlan plan;
-  plan.read = 1;
+  plan.read = 2;  // record 2's old image is read before it is written, then the window at record 4
   faults->set_plan(plan);
   keys("<snap> ");
   establish_deleted_chain();
@@ -559,7 +559,7 @@ TEST_F(ChainTest, UndeleteMarksTheIndexWhenAKeyCannotBePutBack) {
   write_index({{"ADAM", 2}, {"BAKE", 1}});
   ASSERT_TRUE(load({{"BAKER"}, {"ADAMS"}, {"CLARK", link_to(0)}}, 3));
   FaultPlan plan;
-  plan.write = 2;  // record 3 is written, the index block is not
+  plan.write = 5;  // the index's mark, the set-aside head and record 3 (body, word), then the index block fails
   faults->set_plan(plan);
   keys("N<Enter><snap> ");
   EXPECT_EQ(undelete_all(), 1);
@@ -572,10 +572,27 @@ TEST_F(ChainTest, UndeleteMarksTheIndexWhenAKeyCannotBePutBack) {
   EXPECT_EQ(disk_head(), 0);
 }
 
+// The index cannot be marked not current before the first record is made
+// live: nothing is recovered, and the index counts as not current.
+TEST_F(ChainTest, UndeleteWhoseIndexCannotBeMarkedChangesNothing) {
+  write_index({{"ADAM", 2}, {"BAKE", 1}});
+  ASSERT_TRUE(load({{"BAKER"}, {"ADAMS"}, {"CLARK", link_to(0)}}, 3));
+  const std::string fil_before = fil();
+  FaultPlan plan;
+  plan.write = 1;
+  faults->set_plan(plan);
+  keys("N<Enter><snap> ");
+  EXPECT_EQ(undelete_all(), 0);
+  EXPECT_EQ(message_in(0), "ERROR [Index not marked. :0-16]:");
+  EXPECT_EQ(fil(), fil_before);
+  EXPECT_TRUE(index_not_current());
+  EXPECT_EQ(active_file().undelete_count, 0);
+}
+
 TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
   ASSERT_TRUE(load(ten_records({{3, link_to(0)}, {7, link_to(3)}, {9, link_to(7)}}), 9));
   FaultPlan plan;
-  plan.write = 2;  // record 3 is recovered, record 7 is not
+  plan.write = 4;  // the chain set aside, record 3 recovered (body, word), then record 7's body fails
   faults->set_plan(plan);
   keys("N<Enter><snap> <snap> ");
   EXPECT_EQ(undelete_all(), 1);
@@ -583,7 +600,8 @@ TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
   EXPECT_EQ(message_in(0), "Problem loading or saving records:");
   EXPECT_EQ(prompt_in(1), "Records recovered = 1:");
   EXPECT_EQ(disk_status(3), LIVE);
-  EXPECT_EQ(disk_status(7), link_to(3));  // the old chain still names record 3
+  EXPECT_EQ(disk_status(7), link_to(3));
+  EXPECT_EQ(disk_head(), -1);  // the chain is set aside, so it names no live record
   EXPECT_EQ(active_file().undelete_count, 1);
 
   // The main loop's bookkeeping after the command rebuilds the chain.
@@ -598,13 +616,13 @@ TEST_F(ChainTest, FailedUndeleteLeavesNoLiveRecordInTheChain) {
 TEST_F(ChainTest, UndeleteWhoseHeaderCannotBeWrittenHasTheChainRebuilt) {
   ASSERT_TRUE(load(ten_records({{3, link_to(0)}, {7, link_to(3)}}), 7));
   FaultPlan plan;
-  plan.write = 3;  // both records are recovered, the empty head is not written
+  plan.write = 6;  // the chain set aside, both records recovered (two writes each), the empty head fails
   faults->set_plan(plan);
   keys("N<Enter><snap> <snap> ");
   EXPECT_EQ(undelete_all(), 2);
   EXPECT_EQ(message_in(0), "Problem loading or saving records:");
   EXPECT_EQ(prompt_in(1), "Records recovered = 2:");
-  EXPECT_EQ(disk_head(), 7);
+  EXPECT_EQ(disk_head(), -1);
   EXPECT_EQ(active_file().undelete_count, 2);
 
   faults->set_plan({});

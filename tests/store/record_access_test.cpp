@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "form/field_table.h"
 #include "index/index_file.h"
 #include "store/file_set.h"
+#include "fileset/check_file_set.h"
 #include "store_fixture.h"
+#include "support/fault_sweep.h"
 #include "support/param_names.h"
 
 namespace ldg {
@@ -357,6 +360,25 @@ TEST_F(RecordAccess, CorrectingTheCountIsReportedForTheIndex) {
   }
 }
 
+// Bytes past the last counted record are what an append leaves when the
+// program is killed before its header: loading cuts them off (they were
+// never counted), and the records the header counts stay as they were.
+TEST_F(RecordAccess, BytesPastTheCountAreCutOffAtLoad) {
+  for (const size_t extra : {size_t{7}, size_t{20}, size_t{47}}) {
+    SCOPED_TRACE(extra);
+    test::FixtureRecordFile fil;
+    fil.record_count = 4;
+    size_buffers(103 * 20 + 6, 8000);
+    write_set(6, fil);  // records 5 and 6 lie past the count
+    const std::string whole = record_file();
+    tmp.write_file("c/CUST.fil", whole.substr(0, 5 * 20 + extra));
+    select_set();
+    ASSERT_TRUE(load_file_set());
+    EXPECT_FALSE(active_file().short_file);
+    EXPECT_EQ(record_file(), whole.substr(0, 5 * 20));
+  }
+}
+
 TEST_F(RecordAccess, AWholeFileIsNotTakenForAShortOne) {
   load(5);
   EXPECT_FALSE(active_file().short_file);
@@ -445,9 +467,8 @@ TEST_P(WriteFaults, FailWithTheirPlaceCodesAndLeaveTheFile) {
   if (*c.message != 0) use_script("<Enter>");
   EXPECT_FALSE(write_record(2, reinterpret_cast<const uint8_t*>(record.data())));
   EXPECT_EQ(message_line(), c.message);
-  if (std::string(c.plan).find("disk") == std::string::npos) {
-    EXPECT_EQ(record_file(), before);
-  }
+  // A write that came out short is taken back.
+  EXPECT_EQ(record_file(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -455,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WriteFault{"open", "open=1", true, "ERROR [ Open file. :0-26]:"},
                       WriteFault{"open_quiet", "open=1", false, ""},
                       WriteFault{"seek", "seek=1", false, "ERROR [Bad lseek. :0-28]:"},
-                      WriteFault{"disk_full", "disk=5", false, "ERROR [No space on disk. :0-27]:"},
+                      WriteFault{"disk_full", "short=1", false, "ERROR [No space on disk. :0-27]:"},
+                      WriteFault{"disk_full_at_the_status_word", "short=2", false,
+                                 "ERROR [No space on disk. :0-27]:"},
                       WriteFault{"write_error", "write=1", true, ""}),
     test::named_by<&WriteFault::name>);
 
@@ -502,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockWriteFault{"create", true, "create=1", "ERROR [ :0-1]:", ""},
                       BlockWriteFault{"open", false, "open=1", "ERROR [ :0-1]:", ""},
                       BlockWriteFault{"seek", false, "seek=1", "ERROR [ Seek error. :0-2]:", ""},
-                      BlockWriteFault{"disk_full", false, "disk=3", "ERROR [Disk space error.:0-2]:",
+                      BlockWriteFault{"disk_full", false, "short=1", "ERROR [Disk space error.:0-2]:",
                                       "ERROR [Disk space error.:0-2]:"},
                       BlockWriteFault{"write", false, "write=1", "ERROR [ File write error.:0-31]:", ""},
                       BlockWriteFault{"close", false, "close=1", "ERROR [ File write error.:0-31]:", ""}),
@@ -573,15 +596,54 @@ TEST_F(NewFileSet, WritesAllThreeFilesAndLoadsBack) {
 }
 
 TEST_F(NewFileSet, StopsAtTheFirstFileThatFails) {
-  faults->set_plan(fault_plan("create=1"));  // the screen form
+  faults->set_plan(fault_plan("create=1"));  // the screen form (shown, always)
+  use_script("<Enter>");
   EXPECT_FALSE(write_new_file_set(2));
+  EXPECT_FALSE(tmp.exists("c/CUST.scn"));
   EXPECT_FALSE(tmp.exists("c/CUST.ndx"));
   EXPECT_FALSE(tmp.exists("c/CUST.fil"));
 
   faults->set_plan(fault_plan("create=2"));  // the index
+  use_script("<Enter>");
   EXPECT_FALSE(write_new_file_set(2));
   EXPECT_TRUE(tmp.exists("c/CUST.scn"));
   EXPECT_FALSE(tmp.exists("c/CUST.fil"));
+}
+
+// Writing a new set with every fault of the sweep: each of its three
+// files is either missing or whole, never cut short, and no scratch file
+// stays. The record file comes last, so where it exists the set is sound.
+TEST_F(NewFileSet, AWriteThatFailsAnywhereLeavesNoFileCutShort) {
+  const char* names[] = {"c/CUST.scn", "c/CUST.ndx", "c/CUST.fil"};
+  std::vector<std::string> whole;
+  // A failed index write empties the counts in RAM: each run starts afresh.
+  const IndexHeader defined = index_header();
+  test::sweep_faults(
+      *faults,
+      [&] {
+        set_index_header(defined);
+        for (const char* name : names) std::remove(tmp.file(name).c_str());
+        use_script(std::string(4, ' '));
+        write_new_file_set(2);
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        for (size_t i = 0; i < 3; ++i) {
+          const bool there = tmp.exists(names[i]);
+          if (whole.size() < 3) {
+            ASSERT_TRUE(there);  // the fault-free run comes first
+            whole.push_back(tmp.read_file(names[i]));
+          } else if (there) {
+            EXPECT_EQ(tmp.read_file(names[i]), whole[i]) << names[i];
+          }
+        }
+        EXPECT_FALSE(tmp.exists("c/CUST.$$$"));
+        if (tmp.exists(names[2])) {
+          EXPECT_TRUE(tmp.exists(names[0]) && tmp.exists(names[1]));
+          const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+          EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+        }
+      });
 }
 
 TEST_F(BlockWriter, ANewRecordFileNeedsASoundRecordSize) {

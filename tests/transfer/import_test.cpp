@@ -213,7 +213,10 @@ TEST_F(ImportTest, BadTextOnTheFirstLineLoadsNothing) {
 // lost or changed.
 TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
   std::vector<Rec> records = {{{"R1"}}, {{"R2"}, DELETED}, {{"R3"}}};
-  for (unsigned long failing = 1; failing <= 3; ++failing) {
+  // Write 1 sets the chain aside; then each record is two writes (body,
+  // status word): A fills record 2 (writes 2, 3), B and C are appended
+  // (4, 5 and 6, 7).
+  for (unsigned long failing = 1; failing <= 7; ++failing) {
     remap_drive();
     SetUp();
     ASSERT_TRUE(load(records, 2));
@@ -227,11 +230,11 @@ TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
     run_bookkeeping();
     std::vector<Rec> expected = records;
     int head = 2;
-    if (failing >= 2) {
+    if (failing >= 4) {
       expected[1] = {{"A"}};
       head = 0;
     }
-    if (failing >= 3) expected.push_back({{"B"}});
+    if (failing >= 6) expected.push_back({{"B"}});
     EXPECT_EQ(fil(), fil_bytes(expected, head)) << "write " << failing << " failed";
   }
 }

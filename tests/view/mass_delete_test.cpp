@@ -103,10 +103,11 @@ TEST_F(MassDeleteTest, ScanWithIndexUpdatesKeepsTheIndexCurrent) {
 
 TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
   load(false);
-  // Each deletion writes the record, then the header (the new chain head):
-  // the third write is record 3's.
+  // Each deletion sets the chain aside (a header write), writes the record
+  // (body, then status word), then the header with the new chain head: the
+  // sixth write is record 3's body.
   FaultPlan plan;
-  plan.write = 3;
+  plan.write = 6;
   faults->set_plan(plan);
   search_smith();
   EXPECT_EQ(deleted_on_disk(), "10001");

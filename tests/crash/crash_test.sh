@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The crash test: runs end-to-end cases that write (Add, Un-delete, Create
+# file, Modify form, overlay and parameter saves) and kills the program at
+# its 1st, 2nd, 3rd ... write (LEDGERLY_FAULTS=kill=N: half of that write
+# reaches the file, then SIGKILL), until a run gets through all its writes.
+# After every kill, each file set left in drive C: must pass
+# `ledgerly --check` (an index may be marked not current), and every record
+# that was live before must still be there with the same bytes.
+# Usage: crash_test.sh <ledgerly-binary> <tests/e2e> [max-writes]
+set -u
+
+program=$(realpath -e -- "$1") || { echo "crash: no program at $1"; exit 1; }
+cases_dir=$(realpath -e -- "$2") || { echo "crash: no case directory $2"; exit 1; }
+max_writes=${3:-80}
+cases=(add_append add_chain add_batches chain_undelete create_one_page create_overlay_page
+       modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved
+       recview_delete_undelete recview_mass_delete)
+# Cases that change or delete live records by design: only the check applies.
+changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete "
+
+tmp=$(mktemp -d) || exit 1
+trap 'rm -rf -- "$tmp"' EXIT
+printf 'QY' > "$tmp/quit.keys"
+printf ' QY' > "$tmp/ack-quit.keys"
+failures=0
+fail() {
+  echo "crash $*"
+  failures=$((failures + 1))
+}
+
+# Prints "n: bytes-in-hex" for every live record (status word 0) that a
+# record file's header counts.
+live_records() {
+  local size count
+  size=$(od -An -tu2 -N2 -- "$1" | tr -d ' ')
+  count=$(od -An -tu2 -j2 -N2 -- "$1" | tr -d ' ')
+  [ -n "$size" ] && [ -n "$count" ] && [ "$size" -gt 0 ] || return 0
+  od -An -v -tx1 -w"$size" -j"$size" -- "$1" | head -n "$count" | nl -w1 -s: | grep -E '^[0-9]+: 00 00( |$)'
+}
+
+for name in "${cases[@]}"; do
+  case_dir="$cases_dir/$name"
+  [ -d "$case_dir" ] || { fail "$name: no such case"; continue; }
+  args=(/P)
+  [ -f "$case_dir/args" ] && mapfile -t args < "$case_dir/args"
+  extra_env=()
+  if [ -f "$case_dir/env" ]; then
+    while IFS= read -r line; do
+      [ -n "$line" ] && [[ $line != LEDGERLY_FAULTS=* ]] && extra_env+=("$line")
+    done < "$case_dir/env"
+  fi
+  finished=0
+  for ((n = 1; n <= max_writes && !finished; n++)); do
+    drive="$tmp/$name-$n"
+    mkdir -p "$drive/before"
+    [ -d "$case_dir/files" ] && cp -R -- "$case_dir/files/." "$drive/before/"
+    cp -R -- "$drive/before" "$drive/c"
+    (cd "$drive/c" && exec 2>/dev/null && exec env -u LEDGERLY_SCREEN -u LEDGERLY_FAULTS LEDGERLY_DATE=1995-06-15 "${extra_env[@]}" \
+       LEDGERLY_KEYS="$case_dir/keys" LEDGERLY_FAULTS="kill=$n" timeout --kill-after=5 30 "$program" "${args[@]}") \
+      < /dev/null > /dev/null 2>&1 &
+    wait $! 2>/dev/null
+    status=$?
+    if [ $status -ne 137 ]; then
+      finished=1  # every write of the case went through
+      [ $status -eq 124 ] && fail "$name kill=$n: the program hung"
+    fi
+    for fil in "$drive"/c/*.[fF][iI][lL]; do
+      [ -e "$fil" ] || continue
+      base=$(basename -- "$fil"); base=${base%.*}
+      report=$( (cd "$drive/c" && env -u LEDGERLY_FAULTS "$program" --check "$base") 2>&1)
+      check=$?
+      # A kill between an appended record and its header leaves bytes past
+      # the last counted record: never counted, and cut off when the set is
+      # next loaded. Only that may be found, and a start must then heal it.
+      if [ $check -eq 1 ] && ! grep -v -e "^$base: " -e "bytes past record" <<< "$report" | grep -q .; then
+        # A chain set aside by the kill is announced at load and waits for a key.
+        quit="$tmp/quit.keys"
+        [ "$(od -An -tx1 -j4 -N2 -- "$fil" | tr -d ' ')" = ffff ] && quit="$tmp/ack-quit.keys"
+        (cd "$drive/c" && exec env -u LEDGERLY_FAULTS -u LEDGERLY_SCREEN LEDGERLY_KEYS="$quit" \
+           timeout --kill-after=5 30 "$program" /P "-f$base") < /dev/null > /dev/null 2>&1
+        report=$( (cd "$drive/c" && env -u LEDGERLY_FAULTS "$program" --check "$base") 2>&1)
+        check=$?
+      fi
+      if [ $check -ne 0 ] && [ -e "$drive/before/$(basename -- "$fil")" ]; then
+        # A fixture that is not sound to begin with may keep its own
+        # problems; a kill must add none.
+        before_report=$( (cd "$drive/before" && env -u LEDGERLY_FAULTS "$program" --check "$base") 2>&1)
+        new_problems=$(grep -v -e "^$base: " <<< "$report" | grep -v -x -F -f <(grep -v -e "^$base: " <<< "$before_report"))
+        [ -z "$new_problems" ] && check=0
+      fi
+      [ $check -eq 0 ] || fail "$name kill=$n: --check $base gives $check: $report"
+      before_fil=$(ls -- "$drive/before" | grep -ix "$base.fil")
+      if [ -n "$before_fil" ] && [[ $changes_records != *" $name "* ]]; then
+        lost=$(comm -23 <(live_records "$drive/before/$before_fil" | sort) <(live_records "$fil" | sort))
+        [ -z "$lost" ] || fail "$name kill=$n: live records of $base changed or lost: ${lost%%:*}"
+      fi
+    done
+    rm -rf -- "$drive"
+  done
+  [ $finished -eq 1 ] || fail "$name: still killed at write $max_writes; raise the bound"
+done
+
+if [ $failures -ne 0 ]; then
+  echo "crash: $failures failure(s)"
+  exit 1
+fi
+echo "crash: every case passes the check after a kill at each of its writes"

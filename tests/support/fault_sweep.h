@@ -1,0 +1,29 @@
+// The fault sweep every writer is tried with: the command runs once for
+// each Nth call of each file operation failing, each Nth write coming out
+// short, and the disk filling up after every byte the command writes; the
+// test's check then looks at what is on disk. See docs/write-safety.md.
+//
+// Example:
+//   test::sweep_faults(*faults, [&] { save_it(); },
+//                      [&](const std::string& fault) { SCOPED_TRACE(fault); check_files(); });
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/fault_host.h"
+
+namespace ldg::test {
+
+struct SweepLimits {
+  unsigned long calls = 8;  // the first this many calls of each operation fail in turn
+};
+
+// `attempt` sets up and runs the command with the FaultHost as the program's
+// host (faults' plan already set); `verify` gets the fault's name ("write=3",
+// "disk=120") after each run, with the plan cleared. A fault-free run first
+// tells how many bytes the command writes.
+void sweep_faults(FaultHost& faults, const std::function<void()>& attempt,
+                  const std::function<void(const std::string&)>& verify, SweepLimits limits = {});
+
+}  // namespace ldg::test
