@@ -506,7 +506,9 @@ void FieldEditor::finish() {
     for (int k = 0; k < length_; ++k) record_[offset_ + static_cast<size_t>(k)] = static_cast<uint8_t>(text_[static_cast<size_t>(k)]);
     clear_trailing_blanks(record_ + offset_, length_);
   }
-  if (!(state.adding_records && record_field_empty())) draw_all(' ', record_ + offset_);
+  // A field drawn with fill characters at the start (any pattern field) is
+  // drawn again, or its fill would stay on the form as if it held data.
+  if (!(state.adding_records && record_field_empty() && !has_pattern_)) draw_all(' ', record_ + offset_);
 
   insert_ = false;
   show_insert_mark();

@@ -53,6 +53,7 @@ constexpr int KEY_CTRL_F = 6;
 constexpr int KEY_CTRL_T = 20;
 constexpr int KEY_CTRL_U = 21;
 constexpr int MARK_COLUMN = 36;        // "Del", "Cal", "Idx" on the prompt line
+constexpr int INDEX_BESIDE_DEL_COLUMN = 32;  // "Idx" of a deleted record
 constexpr int FIELD1_KEPT_MAX = 30;    // characters of field 1 Alt-F1 shows
 constexpr int TAB_ANSWER_MAX = 3;
 constexpr int LAST_DATA_COLUMN = 38;   // data wraps after this column
@@ -351,7 +352,9 @@ void RecordForm::show_prompt_marks() const {
       put_char(static_cast<unsigned char>(formula[k]));
     put_text_at(PROMPT_ROW, MARK_COLUMN, "Cal");
   }
-  if (is_index_field(field_)) put_text_at(PROMPT_ROW, MARK_COLUMN, "Idx");
+  // A deleted record keeps its "Del" on the index field too: "Idx" moves
+  // left of it instead of hiding it (a formula ends before that column).
+  if (is_index_field(field_)) put_text_at(PROMPT_ROW, deleted_ ? INDEX_BESIDE_DEL_COLUMN : MARK_COLUMN, "Idx");
 }
 
 // On the field's first data position, wrapping as the data does.

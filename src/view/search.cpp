@@ -339,6 +339,10 @@ int run_search() {
       const bool two = list[0].op == SEARCH_BT || list[0].op == SEARCH_BE || list[0].op == SEARCH_OR;
       no_criterion = text == "*";
       use_index = no_criterion || (follows_key_order(text) && (!two || second.empty() || follows_key_order(second)));
+      // An index marked not current may lack the keys of records changed
+      // since: walking it would miss them, so the records are read instead.
+      // ASCII merge keeps its lookup through the index.
+      if (index_not_current() && !s.merge_mode) use_index = false;
     }
 
     int required = count;

@@ -370,6 +370,8 @@ TEST_F(FieldEditorTest, EmptyFieldWhileAddingIsNotRedrawn) {
   put_text("###");
   edit(ANSWER, "<snap><Enter>");
   EXPECT_EQ(snap_row(0, 5).substr(7, 3), "___");
+  // ... and left blank like any other field, not with the fill characters.
+  EXPECT_EQ(screen_text(5, 7, 3), "   ");
 }
 
 TEST_F(FieldEditorTest, DataAttributeIsUsedForTheField) {

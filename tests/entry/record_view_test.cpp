@@ -674,7 +674,8 @@ TEST_F(RecordViewTest, DeleteLinksTheRecordIntoTheChainAndTakesOutItsKey) {
   EXPECT_EQ(show(2, "<F6><snap>Y<snap><F10>"), 1);
   EXPECT_TRUE(backend->keys_used_up());
   EXPECT_EQ(snap_row(0, PROMPT_ROW), "Delete this record (Y/N/A)?");
-  EXPECT_EQ(snap_row(1, PROMPT_ROW), "                                    Idx");
+  // On the index field the record still shows that it is deleted.
+  EXPECT_EQ(snap_row(1, PROMPT_ROW), "                                Idx Del");
   EXPECT_EQ(active_file().first_deleted, 2);
   run_bookkeeping();
   EXPECT_EQ(fil(), fil_bytes({{{"Kiwi"}}, {{"Pear"}, DELETED}}, 2));
