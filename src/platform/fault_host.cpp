@@ -68,9 +68,10 @@ bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error
     else if (name == "replace") counter = &result.replace;
     else if (name == "kill") counter = &result.kill;
     else if (name == "short") counter = &result.short_write;
+    else if (name == "device") counter = &result.device;
     else if (name != "disk") {
       error = prefix + "unknown operation \"" + name +
-              "\" (known: open create read write seek close rename remove open_text truncate replace short kill disk)";
+              "\" (known: open create read write seek close rename remove open_text truncate replace short kill device disk)";
       return false;
     }
     if (equals == std::string_view::npos) {
@@ -163,6 +164,12 @@ bool FaultHost::close(FileHandle h) {
   const bool failing = fails(calls_.close, plan_.close);
   const bool closed = inner_.close(h);
   return closed && !failing;
+}
+
+bool FaultHost::device_write(Device device, unsigned char c) {
+  ++calls_.device;
+  if (plan_.device != 0 && calls_.device >= plan_.device) return false;
+  return inner_.device_write(device, c);
 }
 
 bool FaultHost::truncate(FileHandle h, long size) {

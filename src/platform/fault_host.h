@@ -37,11 +37,16 @@ struct FaultPlan {
   // the process is killed (SIGKILL), as by a power cut or the kill of a
   // user: for the crash tests. Counted with the writes.
   unsigned long kill = 0;
+  // From the Nth character written to the printer or the serial port on,
+  // every such write fails, as when the device's file stops taking bytes
+  // in the middle of a report (it stays so: a printer does not come back
+  // by itself).
+  unsigned long device = 0;
   std::optional<uint64_t> disk_limit;
 };
 
 // Reads "write=3,rename=1,disk=10000,open=2" (names: open create read write
-// seek close rename remove open_text truncate replace short kill disk). An empty text is an empty plan.
+// seek close rename remove open_text truncate replace short kill device disk). An empty text is an empty plan.
 // False with a one-line message naming the offending item.
 bool parse_fault_plan(std::string_view text, FaultPlan& plan, std::string& error);
 
@@ -70,6 +75,9 @@ class FaultHost : public Host {
   long write(FileHandle h, const void* buffer, size_t count) override;
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
+  // Holding happens in the inner host, below the failures planned here:
+  // the Nth write fails as it would without the hold.
+  bool hold_writes(FileHandle h, bool on) override { return inner_.hold_writes(h, on); }
   bool truncate(FileHandle h, long size) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool replace(const std::string& from, const std::string& to) override;
@@ -87,7 +95,7 @@ class FaultHost : public Host {
   DosDate today() override { return inner_.today(); }
   int run_command(const std::string& command_line) override { return inner_.run_command(command_line); }
   bool device_ready(Device device) override { return inner_.device_ready(device); }
-  bool device_write(Device device, unsigned char c) override { return inner_.device_write(device, c); }
+  bool device_write(Device device, unsigned char c) override;
   bool is_hp95() override { return inner_.is_hp95(); }
 
   size_t free_memory() override { return inner_.free_memory(); }
@@ -111,6 +119,7 @@ class FaultHost : public Host {
     unsigned long open_text = 0;
     unsigned long truncate = 0;
     unsigned long replace = 0;
+    unsigned long device = 0;
   };
 
   Host& inner_;

@@ -71,6 +71,16 @@ class Host {
   // New position from the start of the file, or -1 on error.
   virtual long seek(FileHandle h, long offset, SeekFrom from) = 0;
   virtual bool close(FileHandle h) = 0;
+  // Lets the host hold back writes at or past the end the file of `h` has
+  // on disk and write them out together, many at once (on), or writes out what it holds and
+  // stops holding (off). A held write answers as if written; held bytes go
+  // out before any other write, read or close of the handle, when the hold
+  // is full, and at off. A write that finds the bytes before it could not
+  // go out (a full disk) fails itself: 0 for a full disk, -1 otherwise; the
+  // held bytes are then dropped, and the file's size says how far it got.
+  // Off answers false when any held bytes were lost since on. For a handle
+  // that alone writes its file while it holds. False for a bad handle.
+  virtual bool hold_writes(FileHandle h, bool on) = 0;
   // Cuts the file back (or extends it with zeros) to `size` bytes; used to
   // take back an append that failed part way.
   virtual bool truncate(FileHandle h, long size) = 0;

@@ -268,8 +268,10 @@ PosixHost::PosixHost(const HostConfig& config)
 }
 
 PosixHost::~PosixHost() {
-  for (int fd : files_) {
-    if (fd >= 0) ::close(fd);
+  for (size_t slot = 0; slot < files_.size(); ++slot) {
+    if (files_[slot] < 0) continue;
+    if (slot < held_.size() && held_[slot].on) write_out(files_[slot], held_[slot]);
+    ::close(files_[slot]);
   }
   for (Output* device : {&printer_, &aux_}) {
     if (device->fd >= 0) ::close(device->fd);
@@ -427,22 +429,115 @@ FileHandle PosixHost::create(const std::string& dos_path) {
   return fd < 0 ? NO_FILE : add_handle(fd);
 }
 
+namespace {
+
+// What a transfer of many bytes came to: how many went, and, when fewer
+// went than asked, whether a full disk stopped it.
+struct Moved {
+  size_t done = 0;
+  bool error = false;      // stopped by an error other than a full disk
+};
+
+// Writes all of `count` bytes at `offset` (or at the descriptor's own
+// offset when it is negative), over interrupted and partial writes.
+Moved write_fully(int fd, const unsigned char* bytes, size_t count, off_t offset) {
+  Moved moved;
+  while (moved.done < count) {
+    const ssize_t n = offset < 0 ? ::write(fd, bytes + moved.done, count - moved.done)
+                                 : ::pwrite(fd, bytes + moved.done, count - moved.done,
+                                            offset + static_cast<off_t>(moved.done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A full disk is reported as DOS does: a short count.
+      if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) moved.error = true;
+      break;
+    }
+    if (n == 0) break;
+    moved.done += static_cast<size_t>(n);
+  }
+  return moved;
+}
+
+Moved read_fully(int fd, unsigned char* bytes, size_t count, off_t offset) {
+  Moved moved;
+  while (moved.done < count) {
+    const ssize_t n = offset < 0 ? ::read(fd, bytes + moved.done, count - moved.done)
+                                 : ::pread(fd, bytes + moved.done, count - moved.done,
+                                           offset + static_cast<off_t>(moved.done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      moved.error = true;
+      break;
+    }
+    if (n == 0) break;
+    moved.done += static_cast<size_t>(n);
+  }
+  return moved;
+}
+
+// How many bytes a handle holds back at most: records of a few dozen
+// bytes then go out some thousand at a time.
+constexpr size_t HOLD_BYTES = 64 * 1024;
+
+}  // namespace
+
+PosixHost::Held* PosixHost::held(FileHandle h) {
+  if (h < FIRST_FILE_HANDLE) return nullptr;
+  const size_t slot = static_cast<size_t>(h - FIRST_FILE_HANDLE);
+  return slot < held_.size() && held_[slot].on ? &held_[slot] : nullptr;
+}
+
+int PosixHost::write_out(int fd, Held& hold) {
+  if (hold.bytes.empty()) return 1;
+  const Moved moved = write_fully(fd, hold.bytes.data(), hold.bytes.size(), hold.start);
+  hold.written_size = std::max<off_t>(hold.written_size, hold.start + static_cast<off_t>(moved.done));
+  const bool all = moved.done == hold.bytes.size();
+  hold.bytes.clear();
+  if (all) return 1;
+  hold.lost = true;
+  return moved.error ? -1 : 0;
+}
+
+bool PosixHost::hold_writes(FileHandle h, bool on) {
+  const int fd = descriptor(h);
+  if (fd < 0) return false;
+  const size_t slot = static_cast<size_t>(h - FIRST_FILE_HANDLE);
+  if (held_.size() <= slot) held_.resize(slot + 1);
+  Held& hold = held_[slot];
+  if (on) {
+    if (hold.on) return true;
+    // A handle that cannot write keeps failing its writes at once.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+    struct stat info {};
+    const off_t position = ::lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || ::fstat(fd, &info) != 0) return false;
+    hold.on = true;
+    hold.lost = false;
+    hold.position = position;
+    hold.written_size = info.st_size;
+    hold.bytes.reserve(HOLD_BYTES);
+    return true;
+  }
+  if (!hold.on) return true;
+  const bool all = write_out(fd, hold) == 1 && !hold.lost;
+  // Unheld transfers go on from the descriptor's offset again.
+  const bool placed = ::lseek(fd, hold.position, SEEK_SET) >= 0;
+  hold = Held{};
+  return all && placed;
+}
+
 long PosixHost::read(FileHandle h, void* buffer, size_t count) {
   const int fd = descriptor(h);
   if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
   count = std::min<size_t>(count, LONG_MAX);
   auto* bytes = static_cast<unsigned char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd, bytes + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<long>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<long>(done);
+  Held* hold = held(h);
+  if (hold != nullptr && write_out(fd, *hold) != 1) return -1;
+  const Moved moved = read_fully(fd, bytes, count, hold != nullptr ? hold->position : -1);
+  if (moved.error && moved.done == 0) return -1;
+  if (hold != nullptr) hold->position += static_cast<off_t>(moved.done);
+  return static_cast<long>(moved.done);
 }
 
 long PosixHost::write(FileHandle h, const void* buffer, size_t count) {
@@ -450,24 +545,60 @@ long PosixHost::write(FileHandle h, const void* buffer, size_t count) {
   if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
   count = std::min<size_t>(count, LONG_MAX);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd, bytes + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      // A full disk is reported as DOS does: a short count.
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-      return done > 0 ? static_cast<long>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+  Held* hold = held(h);
+  if (hold == nullptr) {
+    const Moved moved = write_fully(fd, bytes, count, -1);
+    return moved.error && moved.done == 0 ? -1 : static_cast<long>(moved.done);
   }
-  return static_cast<long>(done);
+  // Only bytes at or past the end the file has on disk are held (records
+  // written body first, status word last, leave a gap of the word that the
+  // next write fills): they overwrite nothing, so held bytes that are lost
+  // never stand for anything but an end the file did not reach.
+  const off_t at = hold->position;
+  const off_t to = at + static_cast<off_t>(count);
+  if (at >= hold->written_size && count <= HOLD_BYTES && !hold->bytes.empty()) {
+    const off_t from = std::min(hold->start, at);
+    const off_t end = std::max(hold->start + static_cast<off_t>(hold->bytes.size()), to);
+    if (end - from > static_cast<off_t>(HOLD_BYTES)) {
+      const int out = write_out(fd, *hold);
+      if (out != 1) return out == 0 ? 0 : -1;
+    }
+  }
+  if (at >= hold->written_size && count <= HOLD_BYTES) {
+    if (hold->bytes.empty()) {
+      hold->start = at;
+    } else if (at < hold->start) {
+      hold->bytes.insert(hold->bytes.begin(), static_cast<size_t>(hold->start - at), 0);
+      hold->start = at;
+    }
+    // A gap between held bytes reads as zeros, as a hole in the file would.
+    const size_t need = static_cast<size_t>(to - hold->start);
+    if (hold->bytes.size() < need) hold->bytes.resize(need, 0);
+    std::memcpy(hold->bytes.data() + (at - hold->start), bytes, count);
+    hold->position = to;
+    return static_cast<long>(count);
+  }
+  const int out = write_out(fd, *hold);
+  if (out != 1) return out == 0 ? 0 : -1;
+  const Moved moved = write_fully(fd, bytes, count, hold->position);
+  hold->position += static_cast<off_t>(moved.done);
+  hold->written_size = std::max(hold->written_size, hold->position);
+  return moved.error && moved.done == 0 ? -1 : static_cast<long>(moved.done);
 }
 
 long PosixHost::seek(FileHandle h, long offset, SeekFrom from) {
   const int fd = descriptor(h);
   if (fd < 0) return -1;
+  if (Held* hold = held(h)) {
+    // The position a held handle keeps itself; the end counts the held bytes.
+    off_t base = 0;
+    if (from == SeekFrom::current) base = hold->position;
+    if (from == SeekFrom::end) base = hold->size();
+    const off_t position = base + static_cast<off_t>(offset);
+    if (position < 0 || position > static_cast<off_t>(LONG_MAX)) return -1;
+    hold->position = position;
+    return static_cast<long>(position);
+  }
   int whence = SEEK_SET;
   if (from == SeekFrom::current) whence = SEEK_CUR;
   if (from == SeekFrom::end) whence = SEEK_END;
@@ -479,8 +610,13 @@ long PosixHost::seek(FileHandle h, long offset, SeekFrom from) {
 bool PosixHost::close(FileHandle h) {
   const int fd = descriptor(h);
   if (fd < 0) return false;
+  bool all = true;
+  if (Held* hold = held(h)) {
+    all = write_out(fd, *hold) == 1;
+    *hold = Held{};
+  }
   files_[static_cast<size_t>(h - FIRST_FILE_HANDLE)] = -1;
-  return ::close(fd) == 0;
+  return ::close(fd) == 0 && all;
 }
 
 bool PosixHost::rename(const std::string& from, const std::string& to) {
@@ -504,7 +640,11 @@ bool PosixHost::rename(const std::string& from, const std::string& to) {
 bool PosixHost::truncate(FileHandle h, long size) {
   const int fd = descriptor(h);
   if (fd < 0 || size < 0) return false;
-  return ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  Held* hold = held(h);
+  if (hold != nullptr && write_out(fd, *hold) != 1) return false;
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  if (hold != nullptr) hold->written_size = static_cast<off_t>(size);
+  return true;
 }
 
 bool PosixHost::replace(const std::string& from, const std::string& to) {

@@ -4,6 +4,9 @@
 // AUX, and a fixed memory budget. See docs/host-settings.md.
 #pragma once
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -65,6 +68,7 @@ class PosixHost : public Host {
   long write(FileHandle h, const void* buffer, size_t count) override;
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
+  bool hold_writes(FileHandle h, bool on) override;
   bool truncate(FileHandle h, long size) override;
   bool replace(const std::string& from, const std::string& to) override;
   bool rename(const std::string& from, const std::string& to) override;
@@ -107,12 +111,28 @@ class PosixHost : public Host {
     std::string path;
     int fd = -1;
   };
+  // A handle whose appending writes are held back (hold_writes). While it
+  // holds, the handle's position lives here and every transfer names its
+  // offset, so the descriptor's own offset does not matter.
+  struct Held {
+    bool on = false;
+    bool lost = false;              // held bytes could not all be written out
+    off_t position = 0;
+    off_t written_size = 0;         // the file's size without the held bytes
+    off_t start = 0;                // where the held bytes go
+    std::vector<unsigned char> bytes;
+    off_t size() const { return std::max<off_t>(written_size, start + static_cast<off_t>(bytes.size())); }
+  };
 
   Drive* drive_for(char letter);
   bool resolve(const std::string& dos_path, Resolved& out);
   int descriptor(FileHandle h) const;
   FileHandle add_handle(int fd);
   Output& output(Device device);
+  Held* held(FileHandle h);
+  // Writes out the held bytes of a handle: 1 when all went out (or none
+  // were held), 0 when the disk filled, -1 for another error.
+  int write_out(int fd, Held& held);
 
   std::array<Drive, 26> drives_;
   std::vector<std::string> program_data_dirs_;
@@ -122,6 +142,7 @@ class PosixHost : public Host {
   size_t memory_total_ = 0;
   size_t memory_free_ = 0;
   std::vector<int> files_;  // descriptor per handle slot, -1 when free
+  std::vector<Held> held_;  // per handle slot, as far as any slot held
   Output printer_;
   Output aux_;
 };

@@ -49,7 +49,6 @@ constexpr int KEY_F1 = 59, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64, KEY_F7 = 65, K
               KEY_F10 = 68, KEY_HOME = 71, KEY_UP = 72, KEY_LEFT = 75, KEY_RIGHT = 77, KEY_END = 79,
               KEY_DOWN = 80, KEY_INS = 82, KEY_DEL = 83;
 constexpr int DESIGN_TOP_MAX = 46;
-constexpr int WINDOW_ROWS = 11;
 
 ZeroedBytes& form_buffer() { return work_buffers().report_form_buffer.bytes; }
 bool have_form_buffer() { return settings().report_form_size != 0 && design_usable(form_buffer()); }
@@ -308,6 +307,38 @@ uint8_t* design_row(int line) { return form_buffer().data() + static_cast<size_t
 void redraw_design_prompts(bool new_design) {
   prompt(new_design ? (report_form().report_is_form ? "Design form report:" : "Design line report:") : "Edit report:");
   show_message("F5:Fill F7:Nm F8:?nm F9:Edit F10:Done");
+}
+
+// A form file may carry the text-file flag: the report then asks for a
+// text file and holds it open for reading while it runs (nothing reads from
+// it yet). A name without a drive is looked for in the data directory, as
+// every other file the program opens. An empty answer or Escape, or a file
+// that cannot be opened (shown until a key), clears the flag and the report
+// goes on without it.
+constexpr int TEXT_FILE_NAME_MAX = 58;
+
+FileHandle open_report_text_file(ReportForm& form) {
+  if (form.text_file_flag != 1) return NO_FILE;
+  clear_prompt_line();
+  put_text("Text file name: ");
+  char typed[TEXT_FILE_NAME_MAX + 1] = {};
+  const int length = input_text(typed, TEXT_FILE_NAME_MAX, true);
+  clear_prompt_line();
+  if (length <= 0) {
+    form.text_file_flag = 0;
+    return NO_FILE;
+  }
+  std::string name(typed, strnlen(typed, sizeof typed));
+  if (name.size() < 2 || name[1] != ':') name = program().data_drive + name;
+  const FileHandle file = host().open(name, OpenMode::read);
+  if (file == NO_FILE) {
+    char text[TEXT_FILE_NAME_MAX + 16];
+    std::snprintf(text, sizeof text, "Can't open %s", typed);
+    // Shown until a key: the search screen would draw over it at once.
+    message_wait(text, true);
+    form.text_file_flag = 0;
+  }
+  return file;
 }
 
 }  // namespace
@@ -621,6 +652,7 @@ void run_designed_report() {
   ReportForm& form = report_form();
   ReportState& state = report_state();
   set_output_channel(state.output_device);
+  const FileHandle text_file = open_report_text_file(form);
   std::snprintf(state.design_kind, sizeof state.design_kind, "%s", form.report_is_form ? "Form" : "Line");
   ReportRun& run = report_run();
   run.last_key_text.clear();
@@ -666,6 +698,7 @@ void run_designed_report() {
   if (output_state().disk_output) close_disk_output();
   if (output_state().setup_used && device) send_reset_sequence();
   set_report_record_writer(nullptr);
+  if (text_file != NO_FILE) host().close(text_file);
 }
 
 void print_table_records() {

@@ -53,6 +53,13 @@ struct ActiveFile {
   bool window_backwards = false;
   int window_direction = 0;    // direction of the last refill: 1 forwards, -1 backwards, 0 none
   size_t spare_offset = 0;     // where spare_record_area() starts in the file RAM window
+  // Scattered reads (records in key order): a refill for a record away
+  // from the window, after a window of which nothing but its own record
+  // was used, counts one more in a row. From SCATTERED_READS_BEFORE_SINGLE
+  // in a row on, such a read brings only its record into the window.
+  int window_anchor = 0;       // the record the last refill was made for
+  bool window_used_other = false;  // a record other than the anchor served since
+  int scattered_reads = 0;
 
   // While set, a read brings only the requested record into the record
   // buffer and leaves the window alone (View/Edit by record number).

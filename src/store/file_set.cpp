@@ -74,6 +74,9 @@ void reset_record_window() {
   file.window_last = 0;
   file.window_direction = 0;
   file.spare_offset = 0;
+  file.window_anchor = 0;
+  file.window_used_other = false;
+  file.scattered_reads = 0;
 }
 
 void clear_file_set() {

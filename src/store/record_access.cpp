@@ -56,6 +56,27 @@ struct ReadPlan {
   bool window = false;
 };
 
+// Refills in a row for a record away from the window, each after a window
+// that served nothing but its own record, before a refill reads the record
+// alone. Records read in key order jump about the file: refilling the whole
+// window for each one copies W records to use one. A forward or backward
+// run (the next record past either end, or any use of the window) goes back
+// to whole refills at once.
+constexpr int SCATTERED_READS_BEFORE_SINGLE = 3;
+
+// Counts this refill for record n into the run of scattered reads; true
+// when the run is long enough for n to be read alone.
+bool note_scattered_read(long n) {
+  ActiveFile& file = active_file();
+  const bool held = file.window_last >= file.window_first;
+  const bool next_to_window = held && (n == file.window_last + 1 || n == file.window_first - 1);
+  if (next_to_window || file.window_used_other)
+    file.scattered_reads = 0;
+  else if (file.scattered_reads < SCATTERED_READS_BEFORE_SINGLE)
+    ++file.scattered_reads;
+  return file.scattered_reads >= SCATTERED_READS_BEFORE_SINGLE;
+}
+
 bool plan_read(unsigned n, ReadPlan& plan) {
   ActiveFile& file = active_file();
   const size_t size = file.record_size;
@@ -69,7 +90,7 @@ bool plan_read(unsigned n, ReadPlan& plan) {
   if (capacity < 1 || !ram.fits(size, static_cast<size_t>(capacity) * size)) return false;
   // At most W records, never past the record count, never before record 1.
   const long records = file.record_count;
-  const long count = std::min(capacity, records);
+  const long count = note_scattered_read(static_cast<long>(n)) ? 1 : std::min(capacity, records);
   long first = file.window_backwards ? static_cast<long>(n) - count + 1 : static_cast<long>(n);
   if (first + count - 1 > records) first = records - count + 1;
   if (first < 1) first = 1;
@@ -116,7 +137,10 @@ uint8_t* read_record(unsigned n, bool reload) {
   if (!reload && size != 0 && file.window_last >= file.window_first &&
       static_cast<long>(n) >= file.window_first && static_cast<long>(n) <= file.window_last) {
     const size_t at = size + (static_cast<size_t>(n) - static_cast<size_t>(file.window_first)) * size;
-    if (ram.fits(at, size)) return ram.data() + at;
+    if (ram.fits(at, size)) {
+      if (static_cast<int>(n) != file.window_anchor) file.window_used_other = true;
+      return ram.data() + at;
+    }
   }
   // Record 0 is the header slot.
   if (n == 0) return size != 0 && ram.fits(0, size) ? ram.data() : nullptr;
@@ -147,6 +171,8 @@ uint8_t* read_record(unsigned n, bool reload) {
         file.window_first = static_cast<int>(plan.first);
         file.window_last = static_cast<int>(plan.first + complete - 1);
         file.window_direction = file.window_backwards ? -1 : 1;
+        file.window_anchor = static_cast<int>(n);
+        file.window_used_other = false;
       } else {
         file.window_first = 1;
         file.window_last = 0;

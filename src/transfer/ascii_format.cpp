@@ -25,12 +25,38 @@ void format_field(const BreakChars& chars, const TransferField& field, const uin
   size_t written = 0;
   if (field.offset >= 0 && field.length > 0 && static_cast<size_t>(field.offset) < size) {
     const size_t end = std::min(size, static_cast<size_t>(field.offset) + static_cast<size_t>(field.length));
-    for (size_t i = static_cast<size_t>(field.offset); i < end && record[i] != 0; ++i) {
-      const uint8_t c = record[i];
-      if (field.type == 'N' && !numeric_char(c)) continue;
-      if (quoted && c == chars.delimiter && doubles_delimiter(chars)) out += delimiter;
-      out += static_cast<char>(c);
-      ++written;
+    const uint8_t* text = record + field.offset;
+    // The text ends at its first NUL.
+    size_t length = end - static_cast<size_t>(field.offset);
+    if (const void* nul = std::memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text);
+    if (field.type == 'N') {
+      // Runs of digits, points and minus signs; anything else is left out.
+      for (size_t i = 0; i < length;) {
+        size_t run = i;
+        while (run < length && numeric_char(text[run])) ++run;
+        out.append(reinterpret_cast<const char*>(text) + i, run - i);
+        written += run - i;
+        for (i = run; i < length && !numeric_char(text[i]);) ++i;
+      }
+    } else {
+      const char* from = reinterpret_cast<const char*>(text);
+      if (quoted && doubles_delimiter(chars)) {
+        // Copied a run at a time up to each delimiter, which goes out twice.
+        for (size_t at = 0; at < length;) {
+          const void* hit = std::memchr(from + at, chars.delimiter, length - at);
+          const size_t run = hit == nullptr ? length - at : static_cast<size_t>(static_cast<const char*>(hit) - from) - at;
+          out.append(from + at, run);
+          at += run;
+          if (at < length) {
+            out += delimiter;
+            out += delimiter;
+            ++at;
+          }
+        }
+      } else {
+        out.append(from, length);
+      }
+      written = length;
     }
   }
   if (quoted) out += delimiter;

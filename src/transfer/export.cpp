@@ -26,6 +26,32 @@ std::string& pending_bytes() {
   return bytes;
 }
 
+// The fields of the export under way, found at its first record rather
+// than for every record.
+struct ExportFields {
+  bool found = false;
+  std::vector<TransferField> list;
+};
+
+ExportFields& export_fields() {
+  static ExportFields fields;
+  return fields;
+}
+
+// Writes out the pending bytes a whole block at a time, as many blocks as
+// are full; the rest waits for more.
+void write_full_blocks() {
+  std::string& bytes = pending_bytes();
+  if (bytes.size() < WRITE_BLOCK) return;
+  TransferSession& s = transfer_session();
+  size_t at = 0;
+  for (; bytes.size() - at >= WRITE_BLOCK; at += WRITE_BLOCK) {
+    const long n = s.data_file == NO_FILE ? -1 : host().write(s.data_file, bytes.data() + at, WRITE_BLOCK);
+    if (n < 0 || static_cast<size_t>(n) != WRITE_BLOCK) ++s.write_errors;
+  }
+  bytes.erase(0, at);
+}
+
 ReportRecordWriter& report_writer() {
   static ReportRecordWriter writer = nullptr;
   return writer;
@@ -64,21 +90,24 @@ bool export_record(int record_number, const uint8_t* record, int running_number)
     put_text("Saving records to:");
     show_message(s.data_path.c_str());
   }
+  ExportFields& prepared = export_fields();
+  if (running_number == 1 || !prepared.found) {
+    prepared.list = transfer_fields();
+    prepared.found = true;
+  }
+  const std::vector<TransferField>& fields = prepared.list;
   const BreakChars& chars = break_chars();
   const size_t size = active_file().record_size;
-  const std::vector<TransferField> fields = transfer_fields();
-  std::string text;
+  std::string& bytes = pending_bytes();
   for (size_t i = 0; i < fields.size(); ++i) {
-    text.clear();
-    if (fields[i].number != -1) format_field(chars, fields[i], record, size, i + 1 < fields.size(), text);
-    for (char c : text) put_data_byte(static_cast<uint8_t>(c));
+    if (fields[i].number != -1) format_field(chars, fields[i], record, size, i + 1 < fields.size(), bytes);
+    write_full_blocks();
     if (s.write_errors != 0) return show_error(PLACE_EXPORT_WRITE, "Bad save-check disk space.");
   }
-  text.clear();
-  format_record_break(chars, text);
-  for (char c : text) put_data_byte(static_cast<uint8_t>(c));
+  format_record_break(chars, bytes);
   // Each record goes to the file as it is finished, so that a full disk
-  // stops the selection at the record it happened in.
+  // stops the selection at the record it happened in. (The host holds the
+  // data file's writes and sends many records at a time to the disk.)
   flush_data_bytes();
   if (s.write_errors != 0) return show_error(PLACE_EXPORT_WRITE, "Bad save-check disk space.");
   return ask_stop();
@@ -86,6 +115,7 @@ bool export_record(int record_number, const uint8_t* record, int running_number)
 
 bool finish_export() {
   TransferSession& s = transfer_session();
+  export_fields() = ExportFields{};
   if (s.write_errors != 0) {
     // Already reported; what the failed write left behind is dropped.
     pending_bytes().clear();

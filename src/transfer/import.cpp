@@ -30,6 +30,8 @@ constexpr int PLACE_IMPORT_OPEN = 50;
 constexpr int PLACE_IMPORT_DELETED = 51;
 constexpr int PLACE_IMPORT_INDEX = 52;
 constexpr int PLACE_IMPORT_FORMAT = 58;
+// A record write that found the disk full: the place a record write gives it.
+constexpr int PLACE_IMPORT_NO_SPACE = 27;
 constexpr int COUNTER_COLUMN = 16;
 
 // A deleted record taken from the chain, as the file held it.
@@ -99,6 +101,45 @@ bool skip_to_record_break(ByteSource& in) {
 // what it held before (the caller then puts the header back).
 void give_back(const std::vector<Reused>& reused) {
   for (auto it = reused.rbegin(); it != reused.rend(); ++it) write_record(it->number, it->old_image.data());
+}
+
+// Records an ADD appends are held back by the host and written out many at
+// a time, rather than with a system call each. The hold ends before the
+// header is written, so the header only ever counts records that went out.
+class HeldAppends {
+ public:
+  explicit HeldAppends(bool wanted) {
+    const ActiveFile& file = active_file();
+    if (wanted && file.record_file_open && host().hold_writes(file.record_handle, true)) handle_ = file.record_handle;
+  }
+  ~HeldAppends() { release(); }
+  HeldAppends(const HeldAppends&) = delete;
+  HeldAppends& operator=(const HeldAppends&) = delete;
+
+  // Ends the hold: false when held records could not all be written out.
+  bool release() {
+    if (handle_ == NO_FILE) return true;
+    const FileHandle handle = handle_;
+    handle_ = NO_FILE;
+    return host().hold_writes(handle, false);
+  }
+
+ private:
+  FileHandle handle_ = NO_FILE;
+};
+
+// After appended records were lost on their way out (a full disk), the
+// count goes back to the whole records the file holds, never below what it
+// held before the import.
+void count_records_written(int count_before) {
+  ActiveFile& file = active_file();
+  TransferSession& s = transfer_session();
+  const long end = file.record_file_open ? host().seek(file.record_handle, 0, SeekFrom::end) : -1;
+  if (end < 0 || file.record_size == 0) return;
+  const long held = std::max<long>(count_before, end / file.record_size - 1);
+  if (held >= file.record_count) return;
+  s.records_done = std::max(0, s.records_done - (file.record_count - static_cast<int>(held)));
+  file.record_count = static_cast<uint16_t>(held);
 }
 
 // What happened to the key item that leads a MERGE line.
@@ -212,6 +253,8 @@ int import_records() {
   // The key of a MERGE line lands here, at the key field's offset.
   std::vector<uint8_t> scratch(2 * static_cast<size_t>(file.record_size) + 4, 0);
   bool error = false;
+  const int count_before = file.record_count;
+  HeldAppends held(!merging && !update_each);
 
   for (bool going = true; going;) {
     unsigned number = 0;
@@ -328,6 +371,11 @@ int import_records() {
     }
   }
 
+  if (!held.release()) {
+    if (!error) show_error(PLACE_IMPORT_NO_SPACE, "No space on disk. ");
+    error = true;
+    count_records_written(count_before);
+  }
   if (!write_file_header()) error = true;
   close_data();
   if (in.failed()) {

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int PLACE_EXPORT_OPEN = 49;
 constexpr int PLACE_IMPORT_OPEN = 50;
+constexpr int PLACE_EXPORT_WRITE = 64;
 
 bool same_break_chars(const BreakChars& a, const BreakChars& b) {
   return a.field_break == b.field_break && a.delimiter == b.delimiter && a.record_break == b.record_break;
@@ -172,8 +173,16 @@ int run_transfer() {
     return 0;
   }
   s.write_errors = 0;
+  // The data file only grows: the host holds its writes and sends many
+  // records at a time to the disk rather than making a system call each.
+  host().hold_writes(s.data_file, true);
   bool done = select_records_for_export();
   done = finish_export() && done;
+  // The last records held could not all go out: the disk is full.
+  if (!host().hold_writes(s.data_file, false) && s.write_errors == 0) {
+    ++s.write_errors;
+    done = show_error(PLACE_EXPORT_WRITE, "Bad save-check disk space.");
+  }
   host().close(s.data_file);
   s.data_file = NO_FILE;
   return done ? 1 : 0;

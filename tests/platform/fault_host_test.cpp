@@ -236,6 +236,9 @@ TEST(FaultPlanParsing, GoodPlans) {
   EXPECT_EQ(plan.disk_limit, 0u);
   EXPECT_EQ(plan.write, 0u) << "a new plan, not a change of the old one";
 
+  ASSERT_TRUE(parse_fault_plan("device=7", plan, error)) << error;
+  EXPECT_EQ(plan.device, 7u);
+
   ASSERT_TRUE(parse_fault_plan(" write = 2 , open=1 ", plan, error));
   EXPECT_EQ(plan.write, 2u);
   EXPECT_EQ(plan.open, 1u);

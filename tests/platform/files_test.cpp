@@ -1,10 +1,12 @@
 // Binary files through DOS handles, rename and delete with DOS rules, and
 // text files through stdio.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@ namespace ldg::test {
 namespace {
 
 using FileTest = HostTest;
+using namespace std::string_literals;
 
 std::string read_all(Host& h, FileHandle file) {
   std::string result;
@@ -253,6 +256,152 @@ TEST_F(FileTest, OpenTextRefusals) {
   EXPECT_EQ(host->open_text("NODIR\\NEW.DEF", "w"), nullptr);
   EXPECT_EQ(host->open_text("E:\\NEW.DEF", "w"), nullptr);
   EXPECT_FALSE(tmp.exists("c/NEW.DEF"));
+}
+
+// Writes that extend a file wait in the host until something needs them on
+// disk; what the handle shows (its end, its position, what it reads) is the
+// same as without the hold all along.
+TEST_F(FileTest, HeldWritesGoOutTogetherAndReadBackAsWritten) {
+  tmp.write_file("c/DATA.FIL", "0123");
+  const FileHandle h = host->open("DATA.FIL", OpenMode::read_write);
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 4);
+  ASSERT_TRUE(host->hold_writes(h, true));
+  EXPECT_EQ(host->write(h, "abc", 3), 3);
+  EXPECT_EQ(host->write(h, "def", 3), 3);
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0123") << "held";
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), 10);
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 10) << "the end counts held bytes";
+
+  // A write over bytes the file has goes out at once, after what is held.
+  EXPECT_EQ(host->seek(h, 1, SeekFrom::start), 1);
+  EXPECT_EQ(host->write(h, "X", 1), 1);
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0X23abcdef");
+
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 10);
+  EXPECT_EQ(host->write(h, "gh", 2), 2);
+  EXPECT_EQ(host->seek(h, -4, SeekFrom::current), 8);
+  char two[2];
+  EXPECT_EQ(host->read(h, two, 2), 2) << "a read sees held bytes";
+  EXPECT_EQ(std::string(two, 2), "ef");
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0X23abcdefgh");
+  EXPECT_EQ(host->seek(h, -99, SeekFrom::current), -1);
+
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 12);
+  EXPECT_EQ(host->write(h, "ij", 2), 2);
+  EXPECT_TRUE(host->hold_writes(h, false));
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0X23abcdefghij");
+  // Unheld again, the handle goes on where the hold left it.
+  EXPECT_EQ(host->write(h, "k", 1), 1);
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), 15);
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0X23abcdefghijk");
+
+  ASSERT_TRUE(host->hold_writes(h, true));
+  EXPECT_EQ(host->write(h, "lm", 2), 2);
+  EXPECT_TRUE(host->close(h)) << "close writes out what is held";
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0X23abcdefghijklm");
+  EXPECT_FALSE(host->hold_writes(h, true)) << "closed handle";
+  EXPECT_FALSE(host->hold_writes(NO_FILE, false));
+
+  const FileHandle reading = host->open("DATA.FIL", OpenMode::read);
+  ASSERT_NE(reading, NO_FILE);
+  EXPECT_FALSE(host->hold_writes(reading, true)) << "nothing to hold on a read-only handle";
+  EXPECT_EQ(host->write(reading, "X", 1), -1);
+  EXPECT_TRUE(host->close(reading));
+}
+
+// Records are written body first and status word last: the body lands past
+// the end, the word in the gap before it. Both are held; a gap left open
+// reads as zeros, as a hole in the file does.
+TEST_F(FileTest, HeldWritesPastTheEndFillTheirGaps) {
+  tmp.write_file("c/REC.FIL", "0123");
+  const FileHandle h = host->open("REC.FIL", OpenMode::read_write);
+  ASSERT_NE(h, NO_FILE);
+  ASSERT_TRUE(host->hold_writes(h, true));
+  for (const char* record : {"ab", "cd"}) {
+    const long end = host->seek(h, 0, SeekFrom::end);
+    EXPECT_EQ(host->seek(h, end + 2, SeekFrom::start), end + 2);
+    EXPECT_EQ(host->write(h, record, 2), 2);
+    EXPECT_EQ(host->seek(h, 0, SeekFrom::end), end + 4);
+    EXPECT_EQ(host->seek(h, end, SeekFrom::start), end);
+    EXPECT_EQ(host->write(h, "ww", 2), 2);
+  }
+  EXPECT_EQ(host->seek(h, 14, SeekFrom::start), 14);
+  EXPECT_EQ(host->write(h, "zz", 2), 2);
+  EXPECT_EQ(tmp.read_file("c/REC.FIL"), "0123") << "all held";
+  EXPECT_TRUE(host->hold_writes(h, false));
+  EXPECT_EQ(tmp.read_file("c/REC.FIL"), "0123wwabwwcd\0\0zz"s);
+  EXPECT_TRUE(host->close(h));
+}
+
+TEST_F(FileTest, ManyHeldWritesGoOutAsTheHoldFills) {
+  const FileHandle h = host->create("MANY.FIL");
+  ASSERT_NE(h, NO_FILE);
+  ASSERT_TRUE(host->hold_writes(h, true));
+  std::string expected;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string record = "record " + std::to_string(i) + ";";
+    expected += record;
+    ASSERT_EQ(host->write(h, record.data(), record.size()), static_cast<long>(record.size()));
+  }
+  const std::string large(100000, 'L');  // more than a hold takes: written at once
+  expected += large;
+  EXPECT_EQ(host->write(h, large.data(), large.size()), static_cast<long>(large.size()));
+  EXPECT_EQ(tmp.read_file("c/MANY.FIL"), expected);
+  EXPECT_EQ(host->write(h, "end", 3), 3);
+  EXPECT_TRUE(host->hold_writes(h, false));
+  EXPECT_EQ(tmp.read_file("c/MANY.FIL"), expected + "end");
+  EXPECT_TRUE(host->close(h));
+}
+
+// A file size limit stands in for a full disk: the write that finds the
+// held bytes cannot all go out says the disk is full, and so does the end
+// of the hold; the file keeps what fitted.
+TEST_F(FileTest, HeldBytesThatDoNotFitAreReported) {
+  struct Limit {
+    rlimit before{};
+    void (*handler)(int) = nullptr;
+    explicit Limit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &before);
+      handler = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limited = before;
+      limited.rlim_cur = bytes;
+      setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~Limit() {
+      setrlimit(RLIMIT_FSIZE, &before);
+      std::signal(SIGXFSZ, handler);
+    }
+  };
+  const std::string block(1000, 'b');
+  {
+    const FileHandle h = host->create("FULL.FIL");
+    ASSERT_NE(h, NO_FILE);
+    ASSERT_TRUE(host->hold_writes(h, true));
+    const Limit limit(2500);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(host->write(h, block.data(), block.size()), 1000);
+    EXPECT_FALSE(host->hold_writes(h, false));
+    EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 2500);
+    EXPECT_TRUE(host->close(h));
+  }
+  EXPECT_EQ(tmp.read_file("c/FULL.FIL").size(), 2500u);
+  {
+    const FileHandle h = host->create("FULL.FIL");
+    ASSERT_NE(h, NO_FILE);
+    ASSERT_TRUE(host->hold_writes(h, true));
+    const Limit limit(10000);
+    int answered_full = 0;
+    for (int i = 0; i < 100 && answered_full == 0; ++i) {
+      const long n = host->write(h, block.data(), block.size());
+      if (n == 0) ++answered_full;
+      else EXPECT_EQ(n, 1000);
+    }
+    EXPECT_EQ(answered_full, 1) << "the write that filled the hold";
+    EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 10000);
+    EXPECT_FALSE(host->hold_writes(h, false)) << "bytes were lost";
+    EXPECT_TRUE(host->close(h));
+  }
+  EXPECT_EQ(tmp.read_file("c/FULL.FIL").size(), 10000u);
 }
 
 }  // namespace

@@ -97,6 +97,40 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"window_of_one", 5, 1, {2}, 4, false, 4, 4, 1}),
     test::named_by<&WindowCase::name>);
 
+// Records read in key order jump about the file: after a few refills of
+// which only the requested record was used, a jump reads that record alone;
+// the next record past the window (a run) brings whole refills back.
+TEST_F(RecordAccess, ScatteredReadsReadOneRecordUntilARunStarts) {
+  load(250, 100);
+  struct Step {
+    int read, first, last;
+  };
+  const Step steps[] = {
+      {200, 151, 250},  // jumps refill the whole window at first
+      {120, 120, 219},
+      {30, 30, 30},     // the third jump in a row reads the record alone
+      {240, 240, 240},
+      {241, 151, 250},  // the next record: a forward run, the whole window again
+      {160, 151, 250},  // inside the window
+      {20, 20, 119},    // the window was used: a jump refills it whole
+  };
+  for (const Step& s : steps) {
+    ASSERT_EQ(number_in(read_record(static_cast<unsigned>(s.read))), s.read) << s.read;
+    EXPECT_EQ(active_file().window_first, s.first) << s.read;
+    EXPECT_EQ(active_file().window_last, s.last) << s.read;
+    for (int n = s.first; n <= s.last; ++n)
+      ASSERT_EQ(number_in(work_buffers().file_ram.data() + static_cast<size_t>(n - s.first + 1) * 20), n);
+  }
+  // Backwards, the record before the window is the run.
+  for (int n : {90, 10, 200, 30, 180}) ASSERT_EQ(number_in(read_record(static_cast<unsigned>(n))), n);
+  EXPECT_EQ(active_file().window_first, 180);
+  EXPECT_EQ(active_file().window_last, 180);
+  active_file().window_backwards = true;
+  ASSERT_EQ(number_in(read_record(179)), 179);
+  EXPECT_EQ(active_file().window_first, 80);
+  EXPECT_EQ(active_file().window_last, 179);
+}
+
 TEST_F(RecordAccess, ReadsInsideTheWindowNeedNoDisk) {
   load(250);
   faults->set_plan(fault_plan("open=1,seek=1,read=1"));

@@ -113,6 +113,20 @@ TEST_F(ExportTest, FullDiskAtTheLastWriteIsReportedToo) {
   EXPECT_TRUE(some_snap_shows(15, "Bad save-check disk space."));
 }
 
+TEST_F(ExportTest, FullDiskInTheLastRecordBreakIsReported) {
+  // 512 lines of 16 bytes: the write of the first 8 KB block comes with the
+  // CR LF of the last record.
+  const std::vector<std::string> records(512, record({"Abcd", "12345"}));
+  ASSERT_EQ(std::string("\"Abcd\",12345,,\r\n").size() * records.size(), 8192u);
+  FaultPlan plan;
+  plan.disk_limit = 1000;
+  faults->set_plan(plan);
+  backend = &use_script("<snap> ");
+  EXPECT_FALSE(export_all(records));
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_TRUE(some_snap_shows(15, "Bad save-check disk space."));
+}
+
 TEST_F(ExportTest, EscapeAsksWhetherToStop) {
   // N goes on with the next record; Y ends the export after the record
   // written. Return is no answer: a bell, and the question again.

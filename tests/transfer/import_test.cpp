@@ -1,7 +1,10 @@
 // ADD from an ".asc" file into the active file: the records it writes, the
 // deleted-record chain, the index, a full file, bad text and failed writes.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,6 +240,34 @@ TEST_F(ImportTest, FailedWriteKeepsTheFileConsistent) {
     if (failing >= 6) expected.push_back({{"B"}});
     EXPECT_EQ(fil(), fil_bytes(expected, head)) << "write " << failing << " failed";
   }
+}
+
+// The records an ADD appends are held back and written out together; when
+// the disk fills on the way out (a file size limit stands in for it), the
+// header counts the whole records that reached the file, and no record held
+// before is touched.
+TEST_F(ImportTest, FullDiskWhileAppendingCountsOnlyTheRecordsWritten) {
+  ASSERT_TRUE(load({{{"R1"}}, {{"R2"}}}));
+  const std::string before = fil();
+  const size_t size = before.size() / 3;
+  data("\"L1\"\n\"L2\"\n\"L3\"\n\"L4\"\n\"L5\"\n");
+  rlimit was{};
+  getrlimit(RLIMIT_FSIZE, &was);
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = was;
+  limited.rlim_cur = before.size() + 3 * size + size / 2;  // three records and part of a fourth
+  setrlimit(RLIMIT_FSIZE, &limited);
+  keys("N<snap> ");
+  const int result = import_records();
+  setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(some_snap_shows(15, "No space on disk."));
+  EXPECT_EQ(active_file().record_count, 5);
+  run_bookkeeping();
+  const std::string expected = fil_bytes({{{"R1"}}, {{"R2"}}, {{"L1"}}, {{"L2"}}, {{"L3"}}});
+  EXPECT_EQ(fil().substr(0, expected.size()), expected);
+  EXPECT_LE(fil().size(), static_cast<size_t>(limited.rlim_cur)) << "nothing past the limit";
 }
 
 TEST_F(ImportTest, ReadErrorOnTheDataFileIsReported) {
