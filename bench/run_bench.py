@@ -25,7 +25,8 @@ Parts (all by default; --only picks some):
 - startup: the program started headless and quit at once, with no file set
   and with the words set loaded, against sqlite3 running "SELECT 1;" on an
   empty database, and /bin/true as the floor of starting any process;
-- search, pack: bench/run_search_bench.py (a scan and an index search) and
+- search, pack, transfer: bench/run_search_bench.py (a scan and an index
+  search), bench/run_transfer_bench.py and
   bench/run_pack_bench.py (packing against DELETE and VACUUM), run with the
   same program, runs and records.
 
@@ -64,7 +65,7 @@ TABLES = {
     "words": "bench(name TEXT, amount REAL)",
     "names": "bench(name TEXT, city TEXT, amount REAL)",
 }
-PARTS = ("text", "numeric", "names", "startup", "search", "pack")
+PARTS = ("text", "numeric", "names", "startup", "search", "pack", "transfer")
 
 
 def ensure_sqlite3():
@@ -244,7 +245,7 @@ def main():
             print("start and quit, medians of %d runs each:" % (20 * args.runs))
             for name, seconds in startup.items():
                 print("  %-30s %6.3f ms" % (name, seconds * 1000))
-        for part in ("search", "pack"):
+        for part in ("search", "pack", "transfer"):
             if part in args.only:
                 print(flush=True)
                 subprocess.run([sys.executable, os.path.join(HERE, "run_%s_bench.py" % part), "--program",
