@@ -10,6 +10,9 @@
 
 #include "console/headless.h"
 #include "entry/record_view.h"
+#include "fileset/check_file_set.h"
+#include "platform/fault_host.h"
+#include "shell/main_loop.h"
 #include "index/index_file.h"
 #include "core/program.h"
 #include "store/active_file.h"
@@ -112,6 +115,76 @@ TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
   search_smith();
   EXPECT_EQ(deleted_on_disk(), "10001");
   EXPECT_GE(record_view_state().missed_index_count, 1);
+}
+
+// Every failing call of each file operation and a disk that fills after
+// every byte, on both paths (through the index, and the scan that keeps the
+// index up to date): the set still checks sound (the index may be marked not
+// current), jones and brown are untouched, and each smith is either as it
+// was or deleted, its body never changed.
+//
+// Disabled until two faults it finds are mended: a failing read or write in
+// the middle of a deletion leaves a deleted record outside the deleted chain
+// (the chain set aside is never rebuilt), and on the scan path many faults
+// leave an index that claims to be current with a key that no longer
+// matches its record. Run it with --gtest_also_run_disabled_tests.
+TEST_F(MassDeleteTest, DISABLED_EveryFaultLeavesASoundSetAndWholeRecords) {
+  const struct {
+    const char* name;
+    const char* pattern;
+  } paths[] = {{"through the index", "smith"}, {"scan with index updates", "*mit"}};
+  unsigned long FaultPlan::*operations[] = {&FaultPlan::read, &FaultPlan::write, &FaultPlan::seek,
+                                            &FaultPlan::short_write, &FaultPlan::open};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
+    std::vector<FaultPlan> plans;
+    for (auto operation : operations)
+      for (unsigned long n = 1; n <= 12; ++n) {
+        FaultPlan plan;
+        plan.*operation = n;
+        plans.push_back(plan);
+      }
+    for (uint64_t bytes = 0; bytes <= 64; bytes += 2) {
+      FaultPlan plan;
+      plan.disk_limit = bytes;
+      plans.push_back(plan);
+    }
+    for (size_t i = 0; i < plans.size(); ++i) {
+      SCOPED_TRACE(i);
+      faults->set_plan({});
+      if (active_file().record_file_open) host().close(active_file().record_handle);
+      active_file() = ActiveFile{};
+      selection() = SelectionState{};
+      record_view_state() = RecordViewState{};
+      load(true);
+      const std::string before = tmp.read_file("c/CUST.fil");
+      faults->set_plan(plans[i]);
+      SearchCriteria& c = search_criteria();
+      clear_search_criteria(active_file().record_size, 2);
+      std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
+      record_view_state().delete_all_selected = true;
+      use_script(std::string(8, ' '));
+      run_search();
+      faults->set_plan({});
+      run_bookkeeping();
+      const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+      EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+      const std::string after = tmp.read_file("c/CUST.fil");
+      const size_t size = static_cast<size_t>(test::fixture_record_size(form));
+      ASSERT_EQ(after.size(), before.size());
+      for (size_t n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        const std::string old_record = before.substr(n * size, size);
+        const std::string new_record = after.substr(n * size, size);
+        if (n == 2 || n == 4) {
+          EXPECT_EQ(new_record, old_record);
+        } else {
+          EXPECT_EQ(new_record.substr(2), old_record.substr(2));
+          EXPECT_TRUE(new_record == old_record || (static_cast<uint8_t>(new_record[1]) & 0x80) != 0);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
