@@ -3,9 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <string>
 #include <utility>
 
 #include "console/cp437.h"
@@ -279,18 +278,24 @@ void HeadlessBackend::beep() { ++beeps_; }
 
 std::unique_ptr<HeadlessBackend> open_headless_backend(const std::string& keys_path,
                                                         const std::string& screen_path) {
-  std::ifstream in(keys_path, std::ios::binary);
-  if (keys_path.empty() || !in) {
+  // Read with stdio: a file stream would set up the C++ locale machinery,
+  // a good part of a headless start.
+  std::FILE* in = keys_path.empty() ? nullptr : std::fopen(keys_path.c_str(), "rb");
+  if (in == nullptr) {
     std::fprintf(stderr, "ledgerly: cannot read key script %s: %s\n", keys_path.c_str(), std::strerror(errno));
     std::exit(5);
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
+  std::string text;
+  char chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     std::fprintf(stderr, "ledgerly: cannot read key script %s\n", keys_path.c_str());
     std::exit(5);
   }
-  ScriptParse parsed = parse_key_script(text.str());
+  ScriptParse parsed = parse_key_script(text);
   if (!parsed.ok) {
     std::fprintf(stderr, "ledgerly: key script %s: %s\n", keys_path.c_str(), parsed.error.c_str());
     std::exit(5);

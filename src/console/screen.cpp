@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,9 +55,21 @@ uint8_t attr_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
 
 int clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// As store_cell for every cell of the rectangle, with one touch for all
+// (clearing the whole screen is the commonest drawing there is).
 void blank_rect(int top, int left, int bottom, int right, uint8_t attribute) {
-  for (int r = top; r <= bottom; ++r)
-    for (int c = left; c <= right; ++c) store_cell(r, c, ' ', attribute);
+  bool stored = false;
+  for (int r = std::max(top, 0); r <= bottom && r < SCREEN_ROWS; ++r) {
+    const long row = g_console.row_offsets[r];
+    // A cell at offset o fits when o + 1 < SCREEN_BYTES.
+    const long end = std::min(row + 2L * (right + 1), static_cast<long>(SCREEN_BYTES) - 1);
+    for (long offset = row + 2L * std::max(left, 0); offset < end; offset += 2) {
+      g_console.video[offset] = ' ';
+      g_console.video[offset + 1] = attribute;
+      stored = true;
+    }
+  }
+  if (stored) touch();
 }
 
 }  // namespace

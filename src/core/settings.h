@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/zeroed_bytes.h"
+
 namespace ldg {
 
 // Limits the program puts on parameter file values (docs/settings.md).
@@ -67,9 +69,10 @@ struct Settings {
 
 // One zero-filled work buffer, taken from the host memory budget. Every
 // access is checked against its size; an access that does not fit does
-// nothing and returns false (or 0).
+// nothing and returns false (or 0). Its bytes cost no memory until used
+// (platform/zeroed_bytes.h).
 struct WorkBuffer {
-  std::vector<uint8_t> bytes;
+  ZeroedBytes bytes;
 
   size_t size() const { return bytes.size(); }
   bool empty() const { return bytes.empty(); }

@@ -11,6 +11,7 @@
 #include "entry/formula.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
+#include "index/index_maintenance.h"
 #include "store/active_file.h"
 #include "store/record_access.h"
 
@@ -50,9 +51,13 @@ void prompt_done(const char* progress) {
 // window and writes each back. A record whose write fails gets its old bytes
 // back in the window, so that RAM never shows what the file does not hold.
 // Reports how far it got when a record cannot be read or written (after
-// the record store's own message, where it gives one).
+// the record store's own message, where it gives one). The index is marked
+// not current on disk first: a change may reach the indexed field, and a
+// crash part way must not leave an index that claims to match. When the
+// mark cannot be written nothing is changed (the user has been told).
 template <typename Change>
 bool rewrite_all_records(Change change) {
+  if (!mark_index_before_record_write()) return false;
   ActiveFile& file = active_file();
   const size_t size = file.record_size;
   std::vector<uint8_t> before(size);

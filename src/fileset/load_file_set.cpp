@@ -60,11 +60,14 @@ bool count_live_records(long& live) {
   Host& h = host();
   const FileHandle handle = h.open(file.record_file_name, OpenMode::read);
   if (handle == NO_FILE) return false;
-  constexpr size_t RECORDS_PER_READ = 64;
-  std::vector<uint8_t> chunk(size * RECORDS_PER_READ);
+  // Whole records of about 64 KB a read: every load reads the whole file
+  // here, and a read per few records would cost more than the counting.
+  constexpr size_t BYTES_PER_READ = 64 * 1024;
+  const size_t records_per_read = std::max<size_t>(1, BYTES_PER_READ / size);
+  std::vector<uint8_t> chunk(size * records_per_read);
   bool ok = h.seek(handle, static_cast<long>(size), SeekFrom::start) == static_cast<long>(size);
   for (long left = file.record_count; ok && left > 0;) {
-    const size_t wanted = size * std::min<size_t>(RECORDS_PER_READ, static_cast<size_t>(left));
+    const size_t wanted = size * std::min<size_t>(records_per_read, static_cast<size_t>(left));
     size_t got = 0;
     while (got < wanted) {
       const long n = h.read(handle, chunk.data() + got, wanted - got);
@@ -77,7 +80,7 @@ bool count_live_records(long& live) {
       if (decode_status_word(chunk.data() + at, size, word) && word.live()) ++live;
     }
     if (got < wanted) break;  // the end of a file shorter than its count
-    left -= static_cast<long>(RECORDS_PER_READ);
+    left -= static_cast<long>(records_per_read);
   }
   h.close(handle);
   return ok;

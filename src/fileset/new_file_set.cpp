@@ -187,15 +187,43 @@ bool write_files(int count) {
 struct OverlaysBefore {
   std::vector<std::string> names;  // of pages 1..9
   std::vector<bool> existed;
+  std::vector<std::string> bytes;  // of those that existed
+  bool replacing = false;          // an old set of the name is written over
   bool files_written = false;      // the file set was written: nothing to undo
 };
+
+// The whole file, or nothing when it cannot be read.
+std::string file_bytes(const std::string& path) {
+  std::string bytes;
+  const FileHandle h = host().open(path, OpenMode::read);
+  if (h == NO_FILE) return bytes;
+  char chunk[1024];
+  long got = 0;
+  while ((got = host().read(h, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  host().close(h);
+  return bytes;
+}
 
 void note_overlays(OverlaysBefore& before) {
   before.names.clear();
   before.existed.clear();
+  before.bytes.clear();
   for (int page = 1; page <= OVERLAY_PAGES; ++page) {
     before.names.push_back(overlay_file_name(page));
     before.existed.push_back(host().file_exists(before.names.back()));
+    before.bytes.push_back(before.existed.back() ? file_bytes(before.names.back()) : std::string());
+  }
+}
+
+// Once a set has been written over an old one of the same name (the user
+// said yes to the warning), the old set's overlays belong to a form that
+// is gone: left there, they would be drawn over the new fields. The
+// overlay saved during this create (its bytes changed) stays.
+void remove_replaced_overlays(const OverlaysBefore& before) {
+  if (!before.replacing) return;
+  for (size_t i = 0; i < before.names.size(); ++i) {
+    if (before.existed[i] && host().file_exists(before.names[i]) && file_bytes(before.names[i]) == before.bytes[i])
+      host().remove(before.names[i]);
   }
 }
 
@@ -245,8 +273,18 @@ bool create_file_steps(OverlaysBefore& overlays) {
   reset_overlay_table();
   overlay_state().current = 0;
 
-  if (!confirm_overwrite(file.record_file_name)) return false;
+  // The name may be taken by a screen form or an index alone: another
+  // set's alternative form or index, which the new set would overwrite.
+  bool replacing = false;
+  for (const std::string* existing : {&file.record_file_name, &file.screen_file_name, &file.index_file_name}) {
+    if (host().file_exists(*existing)) {
+      if (!confirm_overwrite(*existing)) return false;
+      replacing = true;
+      break;
+    }
+  }
   note_overlays(overlays);
+  overlays.replacing = replacing;
 
   clear_field_marks();
   form.form_field = 1;
@@ -265,6 +303,8 @@ bool create_file_steps(OverlaysBefore& overlays) {
   file.password = ask_new_password();
   if (!write_files(count)) return false;
   overlays.files_written = true;
+  remove_replaced_overlays(overlays);
+  reset_overlay_table();
 
   build_file_names();
   p.menu_state = MENU_QUIT;

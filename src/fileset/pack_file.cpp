@@ -204,6 +204,7 @@ bool pack_file() {
     host().change_directory(p.data_dir);
     return false;
   }
+  const std::string pack_dir = path;  // current now, as the path was entered
   path = with_backslash(path);
   const PackNames names = pack_names(path, file.base_name, p.data_drive, p.data_dir);
   // The data directory is made current again on every way out, so that the
@@ -225,6 +226,22 @@ bool pack_file() {
   put_text(line);
   clear_message_line();
   show_cursor();
+
+  // The packed file numbers the records anew: the index must say it is not
+  // current on disk before the packed file can take the record file's
+  // place, or a crash there leaves keys pointing at the wrong records.
+  // The index lies in the data directory, which is current only while
+  // the mark is written.
+  back_home();
+  const bool marked = !index_active() || mark_index_not_current();
+  host().change_directory(pack_dir);
+  if (!marked) {
+    back_home();
+    show_message("Index not marked; file not packed. ");
+    wait_message_key();
+    clear_prompt_line();
+    return false;
+  }
 
   const FileHandle packed = create_packed_file(names.packed);
   if (packed == NO_FILE) {

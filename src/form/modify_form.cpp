@@ -62,7 +62,8 @@ bool modify_form() {
 
   prompt_state().screen_title = "  MODIFY FORM  ";
   clear_message_line();
-  const std::vector<uint8_t> before = work_buffers().form_block.bytes;
+  const WorkBuffer& block = work_buffers().form_block;
+  const std::vector<uint8_t> before(block.bytes.begin(), block.bytes.end());
 
   edit_form_page(true);
   recount_calculated_fields();

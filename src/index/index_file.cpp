@@ -331,10 +331,10 @@ bool write_index_file() {
   return ok;
 }
 
-void mark_index_not_current() {
-  if (active_file().index_name.empty() || !ram().put(7, INDEX_NOT_CURRENT_MARK)) return;
+bool mark_index_not_current() {
+  if (active_file().index_name.empty() || !ram().put(7, INDEX_NOT_CURRENT_MARK)) return false;
   index_state().not_current = true;
-  save_index_header();
+  return save_index_header();
 }
 
 bool load_index() {

@@ -119,7 +119,8 @@ bool save_index_header();
 // above 0, block count and key count in RAM become 0.
 bool write_index_file();
 // With an index active: '*' into header byte 7, and the header saved.
-void mark_index_not_current();
+// True when the saved header carries the mark.
+bool mark_index_not_current();
 
 // Loads the index named by active_file().index_name into index RAM with the
 // checks of docs/index-file.md ("Improper index", "Old index - create a new

@@ -50,7 +50,7 @@ constexpr int KEY_F1 = 59, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64, KEY_F7 = 65, K
               KEY_DOWN = 80, KEY_INS = 82, KEY_DEL = 83;
 constexpr int DESIGN_TOP_MAX = 46;
 
-std::vector<uint8_t>& form_buffer() { return work_buffers().report_form_buffer.bytes; }
+ZeroedBytes& form_buffer() { return work_buffers().report_form_buffer.bytes; }
 bool have_form_buffer() { return settings().report_form_size != 0 && design_usable(form_buffer()); }
 
 void prompt(const char* text) {
@@ -370,7 +370,7 @@ void draw_design_window(int first) {
 bool edit_form_design(bool new_design) {
   if (!have_form_buffer()) return false;
   ReportForm& form = report_form();
-  std::vector<uint8_t>& buffer = form_buffer();
+  ZeroedBytes& buffer = form_buffer();
   form_state().form_page = 0;
   draw_screen_header();
   if (new_design) {

@@ -220,9 +220,9 @@ bool line_columns_usable(const ColumnTable& columns, int field_count) {
   return true;
 }
 
-bool design_usable(const std::vector<uint8_t>& buffer) { return buffer.size() >= DESIGN_BYTES; }
+bool design_usable(std::span<const uint8_t> buffer) { return buffer.size() >= DESIGN_BYTES; }
 
-std::string design_line(const std::vector<uint8_t>& buffer, int line) {
+std::string design_line(std::span<const uint8_t> buffer, int line) {
   if (!design_usable(buffer) || line < 0 || line >= DESIGN_LINES) return {};
   const uint8_t* p = buffer.data() + static_cast<size_t>(line) * DESIGN_LINE_BYTES;
   size_t n = 0;
@@ -230,7 +230,7 @@ std::string design_line(const std::vector<uint8_t>& buffer, int line) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-void set_design_line(std::vector<uint8_t>& buffer, int line, std::string_view text) {
+void set_design_line(std::span<uint8_t> buffer, int line, std::string_view text) {
   if (!design_usable(buffer) || line < 0 || line >= DESIGN_LINES) return;
   uint8_t* p = buffer.data() + static_cast<size_t>(line) * DESIGN_LINE_BYTES;
   std::memset(p, 0, DESIGN_LINE_BYTES);
@@ -239,11 +239,11 @@ void set_design_line(std::vector<uint8_t>& buffer, int line, std::string_view te
   p[n] = '\n';
 }
 
-void clear_design(std::vector<uint8_t>& buffer) {
+void clear_design(std::span<uint8_t> buffer) {
   for (int i = 0; i < DESIGN_LINES; ++i) set_design_line(buffer, i, "");
 }
 
-std::string encode_form_design(const std::vector<uint8_t>& design, const ReportForm& form, int output_device) {
+std::string encode_form_design(std::span<const uint8_t> design, const ReportForm& form, int output_device) {
   std::string out;
   for (int i = 0; i < DESIGN_SAVED_LINES; ++i) {
     std::string text = design_line(design, i);
@@ -265,7 +265,7 @@ std::string encode_form_design(const std::vector<uint8_t>& design, const ReportF
   return out;
 }
 
-bool decode_form_design(std::string_view bytes, std::vector<uint8_t>& design, ReportForm& form,
+bool decode_form_design(std::string_view bytes, std::span<uint8_t> design, ReportForm& form,
                         FormFileValues& values, unsigned char& found) {
   clear_design(design);
   Reader in{bytes};

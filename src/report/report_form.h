@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,23 +100,23 @@ bool line_columns_usable(const ColumnTable& columns, int field_count);
 
 // The form design: DESIGN_LINES lines of DESIGN_LINE_BYTES in a buffer of at
 // least DESIGN_BYTES. Each accessor checks the buffer's size.
-bool design_usable(const std::vector<uint8_t>& buffer);
+bool design_usable(std::span<const uint8_t> buffer);
 // A line's text: up to its LF, NUL or the 80 columns.
-std::string design_line(const std::vector<uint8_t>& buffer, int line);
+std::string design_line(std::span<const uint8_t> buffer, int line);
 // Stores at most 80 characters, then LF and NUL-fill.
-void set_design_line(std::vector<uint8_t>& buffer, int line, std::string_view text);
-void clear_design(std::vector<uint8_t>& buffer);
+void set_design_line(std::span<uint8_t> buffer, int line, std::string_view text);
+void clear_design(std::span<uint8_t> buffer);
 
 struct FormFileValues {
   int output_device = 0;
   std::string owner;
 };
 
-std::string encode_form_design(const std::vector<uint8_t>& design, const ReportForm& form, int output_device);
+std::string encode_form_design(std::span<const uint8_t> design, const ReportForm& form, int output_device);
 // Reads the design lines into `design` (each cut to 80 columns; lines past
 // 66 are passed over), then the numbers and the "#" mark. False when the
 // mark is missing: `found` is the byte met instead (0 at the end of the file).
-bool decode_form_design(std::string_view bytes, std::vector<uint8_t>& design, ReportForm& form,
+bool decode_form_design(std::string_view bytes, std::span<uint8_t> design, ReportForm& form,
                         FormFileValues& values, unsigned char& found);
 
 // Reads the page-setup line (line 0 of a design when it begins with ".")

@@ -280,7 +280,7 @@ bool print_form_value(const std::string& text, int width, int block_lines, FormC
 // The design as one text: each line and its LF, up to (not including) the
 // line that begins with a backslash.
 std::string design_text() {
-  const std::vector<uint8_t>& buffer = work_buffers().report_form_buffer.bytes;
+  std::span<const uint8_t> buffer = work_buffers().report_form_buffer.bytes;
   std::string text;
   for (int i = 0; i < DESIGN_LINES; ++i) {
     const std::string line = design_line(buffer, i);
@@ -547,7 +547,7 @@ bool print_form_record(const uint8_t* record, int running_number) {
     form.column_step = 0;
     form.columns_across = 0;
     form.records_per_page = 1;
-    const std::vector<uint8_t>& buffer = work_buffers().report_form_buffer.bytes;
+    std::span<const uint8_t> buffer = work_buffers().report_form_buffer.bytes;
     if (apply_page_params(design_line(buffer, 0), form, true)) {
       show_message(("Params: " + page_params_text(form)).c_str());
       wait_message_key();

@@ -294,6 +294,9 @@ int import_records() {
     int result = ITEM_DONE;
     bool line_ended = false;
     bool end_of_file = false;
+    // A last line that lacks its record break still holds data: files
+    // written by other programs often end without a final line break.
+    const bool line_has_bytes = merging || in.peek() >= 0;
     for (const TransferField& f : fields) {
       ItemFault fault;
       const bool store = f.number != -1 && !skip_line;
@@ -324,7 +327,11 @@ int import_records() {
         break;
       }
       if (result == ITEM_END_OF_FILE) {
-        end_of_file = true;
+        if (line_has_bytes && chars.record_break != 0 && !in.failed()) {
+          line_ended = true;
+        } else {
+          end_of_file = true;
+        }
         break;
       }
       if (chars.record_break != 0 && result == chars.record_break) {
@@ -332,7 +339,10 @@ int import_records() {
         break;
       }
     }
-    if (!end_of_file && chars.record_break != 0 && !line_ended && !skip_to_record_break(in)) end_of_file = true;
+    // Extra items are passed over; the end of the file there ends the line
+    // too, unless reading failed.
+    if (!end_of_file && chars.record_break != 0 && !line_ended && !skip_to_record_break(in) && in.failed())
+      end_of_file = true;
     if (end_of_file) {
       // The line is not stored: a record taken from the chain goes back.
       if (reusing) {

@@ -14,9 +14,12 @@ cases_dir=$(realpath -e -- "$2") || { echo "crash: no case directory $2"; exit 1
 max_writes=${3:-80}
 cases=(add_append add_chain add_batches chain_undelete create_one_page create_overlay_page
        modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved
-       recview_delete_undelete recview_mass_delete)
+       recview_delete_undelete recview_mass_delete misc_pack)
 # Cases that change or delete live records by design: only the check applies.
 changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete "
+# Cases that renumber the live records (packing drops the deleted ones):
+# every live record must still be there, whatever its number.
+renumbers_records=" misc_pack "
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf -- "$tmp"' EXIT
@@ -91,7 +94,12 @@ for name in "${cases[@]}"; do
       [ $check -eq 0 ] || fail "$name kill=$n: --check $base gives $check: $report"
       before_fil=$(ls -- "$drive/before" | grep -ix "$base.fil")
       if [ -n "$before_fil" ] && [[ $changes_records != *" $name "* ]]; then
-        lost=$(comm -23 <(live_records "$drive/before/$before_fil" | sort) <(live_records "$fil" | sort))
+        if [[ $renumbers_records == *" $name "* ]]; then
+          lost=$(comm -23 <(live_records "$drive/before/$before_fil" | cut -d: -f2- | sort) \
+                          <(live_records "$fil" | cut -d: -f2- | sort))
+        else
+          lost=$(comm -23 <(live_records "$drive/before/$before_fil" | sort) <(live_records "$fil" | sort))
+        fi
         [ -z "$lost" ] || fail "$name kill=$n: live records of $base changed or lost: ${lost%%:*}"
       fi
     done

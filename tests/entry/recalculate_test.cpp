@@ -27,6 +27,7 @@
 #include "store/record_access.h"
 #include "support/drive_session.h"
 #include "support/fileset_fixture.h"
+#include "support/ndx_fixture.h"
 #include "support/screen_lines.h"
 #include "support/script.h"
 #include "support/temp_dir.h"
@@ -47,8 +48,8 @@ class RecalcTest : public test::OrderSetTest {
  protected:
   RecalcTest() : OrderSetTest(5, 4000) { pad_byte = ' '; }
 
-  bool load(const std::vector<Rec>& records) {
-    return OrderSetTest::load(records) && active_file().record_size == 38;
+  bool load(const std::vector<Rec>& records, const std::string& index = "") {
+    return OrderSetTest::load(records, 0, index) && active_file().record_size == 38;
   }
 
   std::string prompt_in(size_t i) const { return snap_row(i, PROMPT_ROW); }
@@ -211,6 +212,61 @@ TEST_F(RecalcTest, DelEndSpcsWriteFailureStopsAndKeepsTheWindowTrue) {
   const uint8_t* r3 = read_record(3);
   ASSERT_NE(r3, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r3), 38), record_bytes(records[2]));
+}
+
+// ---------------------------------------------------------------------------
+// Both commands and the index: the mark goes on the file before the first
+// record, so a stop part way (a failure, or a kill) never leaves an index on
+// NAME that claims to be current while the records it points at changed.
+
+// The index on NAME (key length 10, 20 entries a block) of ORDERS' live
+// records; `not_current` puts the '*' into the owner's last byte.
+std::string orders_index(bool not_current) {
+  std::string owner = "CUST";
+  owner.resize(8, '\0');
+  if (not_current) owner[7] = '*';
+  return test::ndx_bytes(owner, 1, 10, 20, {{{"Ink", 2}, {"Pen", 1}}});
+}
+
+const struct {
+  const char* name;
+  const char* script;
+  bool (*run)();
+} REWRITES[] = {
+    {"recalculate", "YN", recalculate_all},
+    {"del end spcs", "Y", delete_trailing_spaces},
+};
+
+TEST_F(RecalcTest, IndexIsMarkedBeforeTheFirstRecordIsRewritten) {
+  for (const auto& c : REWRITES) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(ORDERS, orders_index(false)));
+    FaultPlan plan;
+    plan.write = 4;  // the mark, record 1's body and word, then record 2's body
+    faults->set_plan(plan);
+    keys(std::string(c.script) + " ");
+    EXPECT_FALSE(c.run());
+    faults->set_plan({});
+    EXPECT_EQ(ndx(), orders_index(true));
+  }
+}
+
+TEST_F(RecalcTest, IndexThatCannotBeMarkedStopsBeforeAnyRecord) {
+  for (const auto& c : REWRITES) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(load(ORDERS, orders_index(false)));
+    const std::string before = fil();
+    FaultPlan plan;
+    plan.write = 1;
+    faults->set_plan(plan);
+    keys(std::string(c.script) + "<snap> ");
+    EXPECT_FALSE(c.run());
+    faults->set_plan({});
+    EXPECT_EQ(message_in(0), "ERROR [Index not marked. :0-16]:");
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_EQ(fil(), before);
+    EXPECT_TRUE(index_state().not_current);
+  }
 }
 
 // ---------------------------------------------------------------------------

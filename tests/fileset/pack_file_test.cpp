@@ -346,6 +346,23 @@ TEST_F(PackTest, AFullDiskIsAPackingErrorAndNothingIsSwapped) {
   EXPECT_TRUE(active_file().base_name.empty());
 }
 
+// The index must say it is not current before the packed file, with its
+// new numbers, can take the record file's place: when that mark cannot be
+// written nothing is packed.
+TEST_F(PackTest, AnIndexThatCannotBeMarkedIsNotPacked) {
+  const std::string old = fil_for({"", "LDLD", false});
+  load(old);
+  const std::optional<std::string> ndx_before = file_of("CUST.ndx");
+  faults->set_plan(test::fault_plan_text("write=1"));
+  EXPECT_FALSE(pack());
+  faults->set_plan({});
+  EXPECT_EQ(test::message_line(), "Index not marked; file not packed. :");
+  EXPECT_EQ(file_of("CUST.fil"), old);
+  EXPECT_EQ(file_of("CUST.ndx"), ndx_before);
+  EXPECT_FALSE(file_of("CUST.PAC").has_value());
+  EXPECT_FALSE(file_of("CUST.BAK").has_value());
+}
+
 TEST_F(PackTest, PackingIntoAnotherDirectoryFindsTheRecordFileInTheDataDirectory) {
   tmp.make_dir("c/DATA");
   tmp.make_dir("c/OUT");

@@ -102,7 +102,7 @@ TEST_F(ReportFileTest, LineFormLoadsColumnsAndSettings) {
 }
 
 TEST_F(ReportFileTest, FormDesignSavedAndLoadedBack) {
-  std::vector<uint8_t>& buffer = work_buffers().report_form_buffer.bytes;
+  auto& buffer = work_buffers().report_form_buffer.bytes;
   clear_design(buffer);
   set_design_line(buffer, 0, ".P5 L30");
   set_design_line(buffer, 1, "Item [1]");

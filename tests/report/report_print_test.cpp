@@ -62,7 +62,7 @@ class ReportPrintTest : public test::ReportHostTest {
   // A form report of these design lines.
   void design(const std::vector<std::string>& list) {
     report_form().report_is_form = true;
-    std::vector<uint8_t>& buffer = work_buffers().report_form_buffer.bytes;
+    auto& buffer = work_buffers().report_form_buffer.bytes;
     clear_design(buffer);
     for (size_t i = 0; i < list.size(); ++i) set_design_line(buffer, static_cast<int>(i), list[i]);
   }

@@ -136,12 +136,36 @@ TEST_F(ImportTest, WithoutIndexUpdatesTheIndexIsMarkedForANewBuild) {
 TEST_F(ImportTest, LinesWithFewerOrMoreItemsAndAnUnfinishedLastLine) {
   ASSERT_TRUE(load({}));
   // Fewer items leave the rest empty; extra items are passed over up to the
-  // record break; the last line has no record break and is not stored.
+  // record break; the last line has no record break and is stored all the
+  // same, as any reader of such files does.
   data("\"Short\"\n\"Long\",12,\"n\",\"extra\",\"more\"\n\"Cut\",1,\"x\",");
   keys("N ");
   EXPECT_EQ(import_records(), 1);
   run_bookkeeping();
-  EXPECT_EQ(fil(), fil_bytes({{{"Short"}}, {{"Long", "12", "n"}}}));
+  EXPECT_EQ(fil(), fil_bytes({{{"Short"}}, {{"Long", "12", "n"}}, {{"Cut", "1", "x"}}}));
+}
+
+TEST_F(ImportTest, ALastLineWithoutItsLineBreakIsStored) {
+  struct Case {
+    const char* label;
+    const char* bytes;
+    std::vector<Rec> expected;
+  };
+  const std::vector<Case> cases = {
+      {"quoted item last", "\"Fig\",1,\"x\"\r\n\"Kiwi\",2,\"y\"", {{{"Fig", "1", "x"}}, {{"Kiwi", "2", "y"}}}},
+      {"unquoted item last", "Fig,1,x\r\nKiwi,2,y", {{{"Fig", "1", "x"}}, {{"Kiwi", "2", "y"}}}},
+      {"one item alone", "\"Fig\"", {{{"Fig"}}}},
+      {"final line break: nothing more", "\"Fig\",1,\"x\"\r\n", {{{"Fig", "1", "x"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(load({}));
+    data(c.bytes);
+    keys("N ");
+    EXPECT_EQ(import_records(), 1);
+    run_bookkeeping();
+    EXPECT_EQ(fil(), fil_bytes(c.expected));
+  }
 }
 
 TEST_F(ImportTest, ChosenFieldsAndSkippedItems) {
