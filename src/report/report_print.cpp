@@ -142,14 +142,89 @@ struct FormCursor {
   int lines = 0;        // printed lines of this record
 };
 
-bool form_char(int c) { return report_form().columns_across != 0 ? emit_buffered(c) : emit_char(c); }
+// A form record on the screen longer than the work area: the line ends
+// that reach the bottom row are only counted, and the work area scrolls
+// for them when something more is written, so trailing empty lines and the
+// padding up to the page length neither scroll nor wipe the last line
+// shown. Rows 3 to 13 scroll; the separator line on row 14 stays.
+struct ScreenPager {
+  int pending = 0;          // line ends held on the bottom row
+  int since_question = 0;   // screen lines since the record began or "<Space> for more:"
+};
+
+ScreenPager& screen_pager() {
+  static ScreenPager pager;
+  return pager;
+}
+
+constexpr int WORK_BOTTOM_ROW = 13;
+constexpr int LINES_BEFORE_QUESTION = 8;
+
+// Makes room on the bottom row for the held line ends. False: Esc at the
+// question ends the report.
+bool scroll_for_pending() {
+  ScreenPager& pager = screen_pager();
+  for (; pager.pending > 0; --pager.pending) {
+    if (pager.since_question > LINES_BEFORE_QUESTION) {
+      show_message("<Space> for more:");
+      const int key = get_key();
+      const bool escaped = !console().extended_key && key == KEY_ESC_CODE;
+      clear_message_line();
+      if (escaped) {
+        pager.pending = 0;
+        return false;
+      }
+      pager.since_question = 0;
+    }
+    scroll_window_up(WORK_TOP_ROW, 0, WORK_BOTTOM_ROW, WINDOW_COLS - 1, 1);
+    ++pager.since_question;
+  }
+  set_cursor(WORK_BOTTOM_ROW, 0);
+  return true;
+}
+
+bool screen_form_char(int c) {
+  ScreenPager& pager = screen_pager();
+  if (pager.pending > 0 && !scroll_for_pending()) return false;
+  const int row = console().out_row;
+  if (!emit_char(c)) return false;
+  // A line wider than the screen wraps by itself.
+  if (console().out_col == 0) {
+    if (row == WORK_BOTTOM_ROW)
+      ++pager.pending;
+    else if (console().out_row != row)
+      ++pager.since_question;
+  }
+  return true;
+}
+
+bool screen_form_newline() {
+  ScreenPager& pager = screen_pager();
+  if (pager.pending > 0) {
+    ++pager.pending;
+    ++output_state().lines_written;
+    return !output_failed();
+  }
+  const int row = console().out_row;
+  if (!emit_newlines(1)) return false;
+  if (row >= WORK_BOTTOM_ROW)
+    ++pager.pending;
+  else
+    ++pager.since_question;
+  return true;
+}
+
+bool form_char(int c) {
+  if (report_form().columns_across != 0) return emit_buffered(c);
+  return on_screen() ? screen_form_char(c) : emit_char(c);
+}
 
 bool form_newline(FormCursor& at) {
   const ReportForm& form = report_form();
   at.column = 0;
   ++at.lines;
   if (form.columns_across != 0) return emit_buffered('\r');
-  if (!emit_newlines(1)) return false;
+  if (!(on_screen() ? screen_form_newline() : emit_newlines(1))) return false;
   return at.lines >= form.page_length || emit_offset(form.left_offset);
 }
 
@@ -489,6 +564,7 @@ bool print_form_record(const uint8_t* record, int running_number) {
   clear_message_line();
   set_cursor(WORK_TOP_ROW, 0);
   clear_to_eol();
+  screen_pager() = ScreenPager{};
   if (!side_by_side && !emit_offset(form.left_offset)) return false;
   FormCursor at;
   const int field_count = count_fields();
