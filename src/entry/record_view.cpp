@@ -431,6 +431,7 @@ void RecordForm::start_edit(bool batch) {
 bool RecordForm::delete_stored(bool update_index) {
   ActiveFile& file = active_file();
   std::vector<uint8_t> image = disk_;
+  const int repairs_before = file.undelete_count;
   const bool index_updated = delete_index_key(static_cast<uint16_t>(number_), image.data(), update_index);
   if (record_is_live(image.data(), size_)) {
     prompt_notice("Record not deleted");
@@ -443,7 +444,9 @@ bool RecordForm::delete_stored(bool update_index) {
   if (!index_updated && index_active()) ++record_view_state().missed_index_count;
   // Linked, but the header could not take the new head: the record is
   // outside the chain until the main loop rebuilds it after the command.
-  if (!file.deleted_not_filled && file.first_deleted != DELETED_NOT_FILLED && file.first_deleted != number_)
+  // (The deletion itself asks for that when the header write failed.)
+  if (file.undelete_count == repairs_before && !file.deleted_not_filled &&
+      file.first_deleted != DELETED_NOT_FILLED && file.first_deleted != number_)
     ++file.undelete_count;
   return true;
 }

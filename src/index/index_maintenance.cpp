@@ -405,6 +405,7 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
       FileHeader slot = window_header();
       slot.first_deleted = head;
       store_window_header(slot);
+      ++file.undelete_count;
     }
   } else if (!write_record(record_number, record)) {
     return false;

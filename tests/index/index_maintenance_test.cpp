@@ -561,5 +561,24 @@ TEST_F(DeleteRecordTest, FailedRecordWriteChangesNothing) {
   }
 }
 
+TEST_F(DeleteRecordTest, AChainHeadThatCannotBeWrittenHasTheChainRebuilt) {
+  // The record is written deleted, then the header that makes it the head
+  // of the chain fails (the fifth write): the file holds the chain set aside
+  // (head -1), so the chain must be rebuilt after the command, or the record
+  // would stay deleted outside the chain for good.
+  write_records(0);
+  active_file().undelete_count = 0;
+  FaultPlan plan;
+  plan.write = 5;
+  faults->set_plan(plan);
+  use_script("<Enter><Enter>");
+  remove_record(2, "BB");
+  faults->set_plan({});
+  EXPECT_EQ(status_on_disk(2), 0x8000);
+  EXPECT_EQ(head_on_disk(), -1);
+  // A non-zero count is what makes the main loop rebuild the chain.
+  EXPECT_EQ(active_file().undelete_count, 1);
+}
+
 }  // namespace
 }  // namespace ldg

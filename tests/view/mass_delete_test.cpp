@@ -123,10 +123,8 @@ TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
 // current), jones and brown are untouched, and each smith is either as it
 // was or deleted, its body never changed.
 //
-// Disabled until two faults it finds are mended: a failing read or write in
-// the middle of a deletion leaves a deleted record outside the deleted chain
-// (the chain set aside is never rebuilt), and on the scan path many faults
-// leave an index that claims to be current with a key that no longer
+// Disabled until the fault it still finds is mended: on both paths many
+// faults leave an index that claims to be current with a key that no longer
 // matches its record. Run it with --gtest_also_run_disabled_tests.
 TEST_F(MassDeleteTest, DISABLED_EveryFaultLeavesASoundSetAndWholeRecords) {
   const struct {
