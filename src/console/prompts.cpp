@@ -361,4 +361,19 @@ void show_message(const char* text) {
   put_text(text);
 }
 
+void prompt_text(const char* text) {
+  clear_prompt_line();
+  put_text(text);
+}
+
+void prompt_notice(const char* text) {
+  prompt_text(text);
+  wait_message_key();
+}
+
+int prompt_question(const char* text) {
+  prompt_text(text);
+  return ask_yes_no();
+}
+
 }  // namespace ldg

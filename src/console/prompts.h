@@ -59,5 +59,10 @@ int pick_screen_position(bool space_moves_right, int row_offset, int stop_limit,
 void put_text_at(int row, int column, const char* text);
 // Clears the message line and writes a text there.
 void show_message(const char* text);
+// Messages of the prompt line: the text alone; the text, then a key to go
+// on; the text as a Y/N question (ask_yes_no's answer).
+void prompt_text(const char* text);
+void prompt_notice(const char* text);
+int prompt_question(const char* text);
 
 }  // namespace ldg

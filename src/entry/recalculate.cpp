@@ -22,16 +22,6 @@ namespace ldg {
 
 namespace {
 
-void prompt_text(const char* text) {
-  clear_prompt_line();
-  put_text(text);
-}
-
-int prompt_question(const char* text) {
-  prompt_text(text);
-  return ask_yes_no();
-}
-
 // The work runs with the cursor after the progress text.
 void prompt_progress(const char* text) {
   clear_message_line();

@@ -94,21 +94,6 @@ void bring_window_in_step(unsigned n, const uint8_t* data, const uint8_t* buffer
   if (held != nullptr && held != buffer && held != data) std::memcpy(held, data, active_file().record_size);
 }
 
-void prompt_text(const char* text) {
-  clear_prompt_line();
-  put_text(text);
-}
-
-void prompt_notice(const char* text) {
-  prompt_text(text);
-  wait_message_key();
-}
-
-int prompt_question(const char* text) {
-  prompt_text(text);
-  return ask_yes_no();
-}
-
 // The batch change proper; `stored` is what the file holds for the record
 // (for the index check).
 int apply_batch(int record_number, uint8_t* record, const uint8_t* stored) {

@@ -32,22 +32,6 @@ namespace {
 // can name.
 constexpr unsigned LAST_CHAINABLE_RECORD = StatusWord::LINK_MASK;
 
-// Messages of these operations go to the prompt line.
-void prompt_text(const char* text) {
-  clear_prompt_line();
-  put_text(text);
-}
-
-void prompt_notice(const char* text) {
-  prompt_text(text);
-  wait_message_key();
-}
-
-int prompt_question(const char* text) {
-  prompt_text(text);
-  return ask_yes_no();
-}
-
 // A progress line: the cursor stands after it while the work runs.
 void prompt_progress(const char* text) {
   prompt_text(text);

@@ -56,11 +56,6 @@ void message_notice(const char* text) {
   wait_message_key();
 }
 
-void prompt_text(const char* text) {
-  clear_prompt_line();
-  put_text(text);
-}
-
 // Where a field's characters lie in a record of `size` bytes; false when
 // the form and the record disagree (nothing is read then).
 bool field_span(const FieldDef& def, size_t size, size_t& at, size_t& length) {
