@@ -26,19 +26,6 @@ namespace {
 
 constexpr int OPERATION_ADD_RECORDS = 31;
 
-// adding_records is set for the whole call and cleared on every way out.
-// The form page goes back to "none" then too, so that screens drawn between
-// records (the main menu) show no page and field of a form no longer shown.
-struct AddingRecords {
-  AddingRecords() { entry_state().adding_records = true; }
-  ~AddingRecords() {
-    entry_state().adding_records = false;
-    form_state().form_page = 0;
-  }
-  AddingRecords(const AddingRecords&) = delete;
-  AddingRecords& operator=(const AddingRecords&) = delete;
-};
-
 // Where the new record goes.
 struct Slot {
   unsigned number = 0;
@@ -361,7 +348,7 @@ unsigned add_record() {
   form_state().form_page = 1;
   program().operation_code = OPERATION_ADD_RECORDS;
   prompt_state().screen_title = "  ADD RECORDS  ";
-  const AddingRecords adding;
+  const AddingRecordsMode adding;
 
   ActiveFile& file = active_file();
   const size_t size = file.record_size;

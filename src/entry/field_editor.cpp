@@ -29,6 +29,13 @@ EntryState& entry_state() {
   return state;
 }
 
+AddingRecordsMode::AddingRecordsMode() { entry_state().adding_records = true; }
+
+AddingRecordsMode::~AddingRecordsMode() {
+  entry_state().adding_records = false;
+  form_state().form_page = 0;
+}
+
 namespace {
 
 constexpr int LAST_DATA_COLUMN = 38;      // data wraps after this column

@@ -48,6 +48,16 @@ struct EntryState {
 
 EntryState& entry_state();
 
+// Sets adding_records for its lifetime (Add records, search-criteria entry)
+// and clears it on every way out, with the form page: screens drawn after it
+// (the main menu) show no page and field of a form no longer shown.
+struct AddingRecordsMode {
+  AddingRecordsMode();
+  ~AddingRecordsMode();
+  AddingRecordsMode(const AddingRecordsMode&) = delete;
+  AddingRecordsMode& operator=(const AddingRecordsMode&) = delete;
+};
+
 // Edits field `field` of the record (`record_bytes` bytes at `record`; the
 // field's characters lie at its offset, positions beyond the buffer read as
 // NUL and are never written). `show_help` asks for the help message (shown

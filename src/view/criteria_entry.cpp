@@ -32,18 +32,6 @@ constexpr int SEPARATOR_ROW = 2;  // the line under the prompt line
 // Fields Tab and Shift-Tab move over in the criteria entry.
 int criteria_tab_step = 5;
 
-// adding_records is set while criteria are typed, so that empty fields
-// stay blank; cleared on every way out, and the form page with it.
-struct EnteringCriteria {
-  EnteringCriteria() { entry_state().adding_records = true; }
-  ~EnteringCriteria() {
-    entry_state().adding_records = false;
-    form_state().form_page = 0;
-  }
-  EnteringCriteria(const EnteringCriteria&) = delete;
-  EnteringCriteria& operator=(const EnteringCriteria&) = delete;
-};
-
 // The first field of a page, the last one, and the nearest page before
 // (step -1) or after (+1) that holds a field.
 int first_field_of_page(int page, int fields) {
@@ -289,7 +277,8 @@ int enter_search_criteria() {
   s.display_records = true;
   s.partial_match = false;
   if (program().menu_state == MENU_VIEW_EDIT) prompt_state().screen_title = "VIEW/EDIT REC'S";
-  const EnteringCriteria entering;
+  // While criteria are typed, empty fields stay blank.
+  const AddingRecordsMode entering;
   bool show_help = false;
 
   for (;;) {  // one entry; again after "+" or "Keep previous data"
