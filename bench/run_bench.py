@@ -123,6 +123,24 @@ def build_type(program):
     return "unknown"
 
 
+def checked_programs(paths):
+    """The programs to time, as absolute paths: each must exist; each is named
+    with its build type, and a warning is printed for a build that is not
+    Release. Installs sqlite3 when it is missing."""
+    programs = [os.path.abspath(p) for p in paths]
+    for program in programs:
+        if not os.access(program, os.X_OK):
+            sys.exit("no program at %s (build it, or give --program)" % program)
+    ensure_sqlite3()
+    for n, program in enumerate(programs):
+        kind_of_build = build_type(program)
+        label = "program [%d]" % (n + 1) if len(programs) > 1 else "program"
+        print("%s %s, build type %s" % (label, program, kind_of_build), flush=True)
+        if kind_of_build != "Release":
+            print("warning: not a Release build; see docs/benchmarks.md", flush=True)
+    return programs
+
+
 def make_data_set(work, kind, records):
     """The file set and the database of one data set; returns their places."""
     source = os.path.join(work, "source-" + kind)
@@ -211,15 +229,7 @@ def main():
     parser.add_argument("--compare", metavar="PATH",
                         help="a second build (say, the one before a change) timed in the same turns")
     args = parser.parse_args()
-    programs = [os.path.abspath(p) for p in [args.program] + ([args.compare] if args.compare else [])]
-    ensure_sqlite3()
-    for n, program in enumerate(programs):
-        if not os.access(program, os.X_OK):
-            sys.exit("no program at %s (build it, or give --program)" % program)
-        kind_of_build = build_type(program)
-        print("program [%d] %s, build type %s" % (n + 1, program, kind_of_build), flush=True)
-        if kind_of_build != "Release":
-            print("warning: not a Release build; see the top of this script", flush=True)
+    programs = checked_programs([args.program] + ([args.compare] if args.compare else []))
 
     work = tempfile.mkdtemp(prefix="ledgerly-bench-")
     try:

@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import HERE, build_type, ensure_sqlite3, timed  # noqa: E402
+from run_bench import HERE, checked_programs, timed  # noqa: E402
 
 # Misc. > Pack file (its fifth item), the data directory as the path,
 # Enter at "Pack ... (Y/N) <Y>", a key for the closing message, then quit
@@ -62,14 +62,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--records", type=int, default=32766)
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    if not os.access(program, os.X_OK):
-        sys.exit("no program at %s (build it, or give --program)" % program)
-    ensure_sqlite3()
-    kind_of_build = build_type(program)
-    print("program %s, build type %s" % (program, kind_of_build), flush=True)
-    if kind_of_build != "Release":
-        print("warning: not a Release build; see the top of run_bench.py", flush=True)
+    program = checked_programs([args.program])[0]
 
     work = tempfile.mkdtemp(prefix="ledgerly-pack-bench-")
     try:

@@ -26,7 +26,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_bench import KEYS as BUILD_KEYS, build_type, ensure_sqlite3, timed  # noqa: E402
+from run_bench import KEYS as BUILD_KEYS, checked_programs, timed  # noqa: E402
 
 # Spacing 1; NAME with its width and name; AMOUNT 12 wide, summed (avg/std Y, 2
 # decimals, sub-totals Y); a computed column 14 wide "[2]*2%2", 2 decimals,
@@ -49,14 +49,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--records", type=int, default=32766)
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    if not os.access(program, os.X_OK):
-        sys.exit("no program at %s (build it, or give --program)" % program)
-    ensure_sqlite3()
-    kind_of_build = build_type(program)
-    print("program %s, build type %s" % (program, kind_of_build), flush=True)
-    if kind_of_build != "Release":
-        print("warning: not a Release build; see docs/benchmarks.md", flush=True)
+    program = checked_programs([args.program])[0]
 
     work = tempfile.mkdtemp(prefix="ledgerly-report-bench-")
     try:

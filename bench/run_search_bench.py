@@ -27,7 +27,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_bench import KEYS as BUILD_KEYS, build_type, ensure_sqlite3, timed  # noqa: E402
+from run_bench import KEYS as BUILD_KEYS, checked_programs, timed  # noqa: E402
 
 
 def search_keys(criterion, scan):
@@ -59,14 +59,7 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--records", type=int, default=32766)
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    if not os.access(program, os.X_OK):
-        sys.exit("no program at %s (build it, or give --program)" % program)
-    ensure_sqlite3()
-    kind_of_build = build_type(program)
-    print("program %s, build type %s" % (program, kind_of_build), flush=True)
-    if kind_of_build != "Release":
-        print("warning: not a Release build; see docs/benchmarks.md", flush=True)
+    program = checked_programs([args.program])[0]
 
     work = tempfile.mkdtemp(prefix="ledgerly-search-bench-")
     try:

@@ -32,7 +32,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_bench import build_type, ensure_sqlite3, timed  # noqa: E402
+from run_bench import checked_programs, timed  # noqa: E402
 
 # Transfer > Out: the current directory, the name OUT, no transfer form, the
 # break characters as they are, field 0 (all fields), the order screen
@@ -108,15 +108,7 @@ def main():
     parser.add_argument("--compare", metavar="PATH",
                         help="a second build (say, the one before a change) timed in the same turns")
     args = parser.parse_args()
-    programs = [os.path.abspath(p) for p in [args.program] + ([args.compare] if args.compare else [])]
-    ensure_sqlite3()
-    for n, program in enumerate(programs):
-        if not os.access(program, os.X_OK):
-            sys.exit("no program at %s (build it, or give --program)" % program)
-        kind_of_build = build_type(program)
-        print("program [%d] %s, build type %s" % (n + 1, program, kind_of_build), flush=True)
-        if kind_of_build != "Release":
-            print("warning: not a Release build; see the top of run_bench.py", flush=True)
+    programs = checked_programs([args.program] + ([args.compare] if args.compare else []))
 
     work = tempfile.mkdtemp(prefix="ledgerly-transfer-bench-")
     try:
