@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/fixed_number.h"
 #include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
@@ -39,7 +40,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // rounds to zero is written without a sign: "-0" reads as a fault to users.
 std::string format_value(double value, int decimals) {
   char text[FORMAT_BUFFER_BYTES];
-  std::snprintf(text, sizeof text, "%-.*f", decimals, value);
+  format_fixed(value, decimals, text, sizeof text);
   std::string out(text);
   if (!out.empty() && out[0] == '-' &&
       out.find_first_not_of("0.", 1) == std::string::npos)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/prompts.h"
+#include "core/fixed_number.h"
 #include "console/screen.h"
 #include "core/settings.h"
 #include "entry/formula.h"
@@ -84,7 +85,7 @@ ColumnText computed_text(int computed_index, int width, int formula, const uint8
   const char first = lead == std::string::npos ? 0 : text[lead];
   if (formula != 0 && (std::isdigit(static_cast<unsigned char>(first)) != 0 || first == '-' || first == '.')) {
     char number[64];
-    std::snprintf(number, sizeof number, "%.*f", column_decimals(formula), parse_number(text.c_str(), static_cast<int>(text.size())));
+    format_fixed(parse_number(text.c_str(), static_cast<int>(text.size())), column_decimals(formula), number, sizeof number);
     text = number;
   }
   out.text = text.substr(0, static_cast<size_t>(std::max(0, width)));
