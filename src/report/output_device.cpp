@@ -1,5 +1,6 @@
 #include "report/output_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,30 @@ bool flush_disk_output() {
   out.pending.clear();
   if (!complete) return output_ended("Output file write error");
   return true;
+}
+
+// Disk output, a run of bytes at a time: the same as emit_char for each of
+// them (the buffer is written out whenever it fills, so the writes are the
+// same), without a call a character. `blank` set: n blanks, `text` unused.
+bool append_disk_output(const char* text, size_t n, bool blank = false) {
+  OutputState& out = output_state();
+  while (n > 0) {
+    const size_t take = std::min(n, DISK_OUTPUT_BUFFER - std::min(out.pending.size(), DISK_OUTPUT_BUFFER));
+    if (blank) {
+      out.pending.append(take, ' ');
+    } else {
+      out.pending.append(text, take);
+      text += take;
+    }
+    n -= take;
+    if (out.pending.size() >= DISK_OUTPUT_BUFFER && !flush_disk_output()) return false;
+  }
+  return true;
+}
+
+bool disk_output_on() {
+  const OutputState& out = output_state();
+  return out.disk_output && !out.failed;
 }
 
 // Reads the device digit: '0' to '3', or Esc.
@@ -94,6 +119,7 @@ bool open_output_file() {
   out.disk_file = file;
   out.disk_file_name = name;
   out.disk_output = true;
+  out.pending.reserve(DISK_OUTPUT_BUFFER);
   return true;
 }
 
@@ -189,11 +215,24 @@ bool emit_char(int c) {
 }
 
 bool emit_text(const char* text) {
+  if (disk_output_on()) {
+    for (const char* p = text; *p != 0;) {
+      const size_t run = std::strcspn(p, "\n");
+      if (!append_disk_output(p, run)) return false;
+      p += run;
+      if (*p == '\n') {
+        if (!emit_newlines(1)) return false;
+        ++p;
+      }
+    }
+    return true;
+  }
   for (const char* p = text; *p != 0; ++p) {
     const bool ok = *p == '\n' ? emit_newlines(1) : emit_char(static_cast<unsigned char>(*p));
     if (!ok) return false;
   }
-  return true;
+  // An empty text after a failure ends the caller too.
+  return !output_failed();
 }
 
 bool emit_text(const std::string& text) { return emit_text(text.c_str()); }
@@ -201,18 +240,26 @@ bool emit_text(const std::string& text) { return emit_text(text.c_str()); }
 bool emit_newlines(int n) {
   OutputState& out = output_state();
   const bool on_screen = !out.disk_output && out.channel == CHANNEL_SCREEN;
+  if (disk_output_on()) {
+    for (int i = 0; i < n; ++i) {
+      if (!append_disk_output("\r\n", 2)) return false;
+      ++out.lines_written;
+    }
+    return true;
+  }
   for (int i = 0; i < n; ++i) {
     if (on_screen && !out.failed) clear_to_eol();
     if (!emit_char('\r') || !emit_char('\n')) return false;
     ++out.lines_written;
   }
-  return true;
+  return !out.failed;
 }
 
 bool emit_blanks(int n) {
+  if (disk_output_on()) return n <= 0 || append_disk_output(nullptr, static_cast<size_t>(n), true);
   for (int i = 0; i < n; ++i)
     if (!emit_char(' ')) return false;
-  return true;
+  return !output_failed();
 }
 
 bool emit_offset(int n) {
