@@ -262,6 +262,13 @@ const char* evaluate_formula(int field, const char* formula, const uint8_t* reco
                              bool group) {
   static FormulaText result{};
   const std::vector<FormulaField> fields = formula_fields();
+  const std::string_view text = formula != nullptr ? std::string_view(formula) : std::string_view();
+  result = compute_formula(text, formula_inputs(field, fields, record, record_bytes), group);
+  return result.data();
+}
+
+FormulaInputs formula_inputs(int field, std::span<const FormulaField> fields, const uint8_t* record,
+                             size_t record_bytes) {
   const FormulaState& state = formula_state();
   FormulaInputs in;
   if (record != nullptr) in.record = std::span<const uint8_t>(record, record_bytes);
@@ -272,9 +279,7 @@ const char* evaluate_formula(int field, const char* formula, const uint8_t* reco
     const size_t i = static_cast<size_t>(field);
     in.output_decimals = i < state.output_decimals.size() ? state.output_decimals[i] : 0;
   }
-  const std::string_view text = formula != nullptr ? std::string_view(formula) : std::string_view();
-  result = compute_formula(text, in, group);
-  return result.data();
+  return in;
 }
 
 int recalc_record(uint8_t* record, size_t record_bytes, bool redraw) {

@@ -214,20 +214,24 @@ bool emit_char(int c) {
   return true;
 }
 
-bool emit_text(const char* text) {
+bool emit_text(const char* text) { return emit_chars(text, std::strlen(text)); }
+
+bool emit_chars(const char* text, size_t n) {
+  const char* const end = text + n;
   if (disk_output_on()) {
-    for (const char* p = text; *p != 0;) {
-      const size_t run = std::strcspn(p, "\n");
-      if (!append_disk_output(p, run)) return false;
-      p += run;
-      if (*p == '\n') {
+    for (const char* p = text; p < end;) {
+      const char* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* run_end = line_end != nullptr ? line_end : end;
+      if (!append_disk_output(p, static_cast<size_t>(run_end - p))) return false;
+      p = run_end;
+      if (p < end) {
         if (!emit_newlines(1)) return false;
         ++p;
       }
     }
     return true;
   }
-  for (const char* p = text; *p != 0; ++p) {
+  for (const char* p = text; p < end; ++p) {
     const bool ok = *p == '\n' ? emit_newlines(1) : emit_char(static_cast<unsigned char>(*p));
     if (!ok) return false;
   }

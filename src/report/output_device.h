@@ -78,6 +78,8 @@ void set_output_channel(int device);
 bool emit_char(int c);
 // Each byte of the text; an LF becomes emit_newlines(1).
 bool emit_text(const char* text);
+// The same for n bytes, NUL bytes included.
+bool emit_chars(const char* text, size_t n);
 bool emit_text(const std::string& text);
 // CR LF, n times; on the screen the rest of the row is cleared first.
 bool emit_newlines(int n);

@@ -189,6 +189,7 @@ TEST_F(EmitTest, RunsGoToDiskInWholeBuffersAsSingleCharactersDo) {
       {"a long text", [&long_text] { return emit_text(long_text.c_str()); }, crlf(long_text)},
       {"no blanks", [] { return emit_blanks(0) && emit_blanks(-4); }, ""},
       {"a character", [] { return emit_char('#'); }, "#"},
+      {"bytes with a NUL", [] { return emit_chars("a\0b\nc", 5); }, std::string("a\0b\r\nc", 6)},
       {"an empty text", [] { return emit_text(""); }, ""},
   };
   std::string all;
@@ -198,7 +199,7 @@ TEST_F(EmitTest, RunsGoToDiskInWholeBuffersAsSingleCharactersDo) {
   // Every write whole: the file is everything.
   open_disk("OUT.TXT");
   for (const Step& s : steps) EXPECT_TRUE(s.emit()) << s.name;
-  EXPECT_EQ(output_state().lines_written, 5u + static_cast<unsigned long>(std::count(long_text.begin(), long_text.end(), '\n')));
+  EXPECT_EQ(output_state().lines_written, 6u + static_cast<unsigned long>(std::count(long_text.begin(), long_text.end(), '\n')));
   EXPECT_TRUE(close_disk_output());
   EXPECT_EQ(drive_file("OUT.TXT"), all);
 
