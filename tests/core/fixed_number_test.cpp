@@ -77,6 +77,14 @@ TEST(FixedNumber, PrintsWhatPrintfPrints) {
     EXPECT_EQ(ours(c.value, c.decimals).text, c.expected);
     expect_as_printf(c.value, c.decimals);
   }
+  // Around the largest values whose scaled digits fit 64 bits, on both sides,
+  // and halves where the spacing of doubles is a half.
+  for (int d = 0; d <= 10; ++d) {
+    const double edge = 5e17 / std::pow(10.0, d);
+    for (double v : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300), edge * 0.999999, edge * 1.000001,
+                     4503599627370495.5, 2251799813685247.75, 9007199254740993.0, 0.5e-9, 1.5e-9, 2.5e-9})
+      for (double sign : {1.0, -1.0}) expect_as_printf(sign * v, d);
+  }
   // The largest double has 309 digits before the point.
   expect_as_printf(std::numeric_limits<double>::max(), 9);
   expect_as_printf(-std::numeric_limits<double>::max(), 0);
