@@ -168,6 +168,36 @@ double parse_number(const char* text, int length) {
     sign = -1.0;
     ++at;
   }
+  // Up to 15 digits the running value (digits times 10 plus the next) and
+  // the divisor (10 times itself) are whole numbers below 2^53, so exact in
+  // a double: gathering the digits in an integer gives the same double, at
+  // a fraction of the cost. Longer numbers take the steps below, whose
+  // roundings are what stored indexes were built with.
+  {
+    uint64_t digits = 0;
+    int digit_count = 0;
+    int scale = 0;
+    int p = at;
+    while (p < count && kept[p] >= '0' && kept[p] <= '9' && digit_count <= 15) {
+      digits = digits * 10 + static_cast<uint64_t>(kept[p++] - '0');
+      ++digit_count;
+    }
+    if (p < count && kept[p] == '.') {
+      ++p;
+      while (p < count && kept[p] >= '0' && kept[p] <= '9' && digit_count <= 15) {
+        digits = digits * 10 + static_cast<uint64_t>(kept[p++] - '0');
+        ++digit_count;
+        ++scale;
+      }
+    }
+    const bool more_digits = p < count && kept[p] >= '0' && kept[p] <= '9';
+    if (digit_count <= 15 && !more_digits) {
+      if (digits == 0) return 0.0;
+      constexpr double POWERS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+      return sign * static_cast<double>(digits) / POWERS[scale];
+    }
+  }
   double value = 0.0;
   while (at < count && kept[at] >= '0' && kept[at] <= '9') value = value * 10.0 + (kept[at++] - '0');
   double divisor = 1.0;
