@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 namespace ldg {
@@ -77,7 +79,44 @@ bool format_small(double value, int decimals, char* out, size_t capacity, int& l
   return true;
 }
 
+constexpr int EXACT_DIGITS = 15;
+constexpr double EXACT_POWERS[EXACT_DIGITS + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 }  // namespace
+
+double read_fixed(std::string_view text) {
+  // A whole text of up to 15 digits, with a point and a '-' at most: the
+  // digits form an integer below 2^53 and the power of ten is exact, so
+  // their one division is the correctly rounded value the library finds
+  // too. Everything else (longer texts, an exponent, blanks, "0x" ...) is
+  // left to the library.
+  size_t at = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++at;
+  uint64_t digits = 0;
+  int digit_count = 0;
+  int scale = 0;
+  bool point = false;
+  for (; at < text.size() && digit_count <= EXACT_DIGITS; ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++digit_count;
+      scale += point ? 1 : 0;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (at < text.size() || digit_count == 0 || digit_count > EXACT_DIGITS) {
+    const std::string copy(text);
+    return std::strtod(copy.c_str(), nullptr);
+  }
+  const double value = static_cast<double>(digits) / EXACT_POWERS[scale];
+  return negative ? -value : value;
+}
 
 int format_fixed(double value, int decimals, char* out, size_t capacity) {
   if (decimals < 0) decimals = 6;

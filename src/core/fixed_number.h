@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace ldg {
 
@@ -14,5 +15,11 @@ namespace ldg {
 // what snprintf returns: the length of the whole text, which is capacity or
 // more when the text did not fit (the text is then cut).
 int format_fixed(double value, int decimals, char* out, size_t capacity);
+
+// The number a text in fixed notation stands for, as std::strtod reads it
+// in the "C" locale (an optional '-', digits, an optional point and more
+// digits; it stops at anything else; no digits read as 0): the same double,
+// bit for bit.
+double read_fixed(std::string_view text);
 
 }  // namespace ldg

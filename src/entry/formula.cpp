@@ -50,10 +50,7 @@ std::string format_value(double value, int decimals) {
 
 // Converts a run of digits and dots as the standard conversion does ("1.2.3"
 // is 1.2, "." is 0). The program runs with the "C" numeric locale.
-double convert_number(std::string_view digits) {
-  const std::string text(digits);
-  return std::strtod(text.c_str(), nullptr);
-}
+double convert_number(std::string_view digits) { return read_fixed(digits); }
 
 // The value of field n, or a failure status: a number that names no field is
 // an error; an empty field is "not available" unless Blank=zero is on.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -122,6 +123,36 @@ TEST(FixedNumber, RandomValuesPrintAsPrintfPrintsThem) {
     expect_as_printf(std::ldexp(static_cast<double>(random() >> 11), scale(random) * 4), decimals(random));
     const double any = std::bit_cast<double>(random());
     expect_as_printf(any, decimals(random));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Formulas read their numbers (and carry groups' results) as text: the
+// shortcut must give strtod's double, bit for bit, and leave it every text
+// it does not read the same way.
+TEST(FixedNumber, ReadsTextsAsStrtodDoes) {
+  auto expect_as_strtod = [](const std::string& text) {
+    const double expected = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::bit_cast<uint64_t>(read_fixed(text)), std::bit_cast<uint64_t>(expected)) << '"' << text << '"';
+  };
+  for (const char* text : {"", "0", "-0", "2", "1.2.3", ".", "-", "-.", ".5", "5.", "007", "0.1", "0.3",
+                           "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000001",
+                           "-123.456000000", "1e5", "1E5", "0x1A", " 5", "+5", "inf", "nan", "5x", "12-3",
+                           "99999999999999.9", "1.7976931348623157e308", "4.9e-324"})
+    expect_as_strtod(text);
+  std::mt19937_64 random(42);
+  std::uniform_int_distribution<int> length(1, 18);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int n = length(random);
+    for (int k = 0; k < n; ++k) text += static_cast<char>('0' + random() % 10);
+    if (random() % 5 != 0) text.insert(text.size() - random() % (static_cast<size_t>(n) + 1), ".");
+    expect_as_strtod(text);
+    // What formulas carry between groups: results with 9 decimals.
+    char printed[64];
+    format_fixed(static_cast<double>(static_cast<int64_t>(random() % 2000000000000)) / 1e4 - 1e8, 9, printed,
+                 sizeof printed);
+    expect_as_strtod(printed);
     if (::testing::Test::HasFailure()) break;
   }
 }
