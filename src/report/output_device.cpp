@@ -39,10 +39,11 @@ bool device_failure(int channel) {
 // the output.
 bool flush_disk_output() {
   OutputState& out = output_state();
-  if (out.pending.empty()) return true;
-  const long written = host().write(out.disk_file, out.pending.data(), out.pending.size());
-  const bool complete = written == static_cast<long>(out.pending.size());
-  out.pending.clear();
+  if (out.pending_bytes == 0) return true;
+  const size_t bytes = std::min(out.pending_bytes, out.pending.size());
+  const long written = host().write(out.disk_file, out.pending.data(), bytes);
+  const bool complete = written == static_cast<long>(bytes);
+  out.pending_bytes = 0;
   if (!complete) return output_ended("Output file write error");
   return true;
 }
@@ -53,15 +54,18 @@ bool flush_disk_output() {
 bool append_disk_output(const char* text, size_t n, bool blank = false) {
   OutputState& out = output_state();
   while (n > 0) {
-    const size_t take = std::min(n, DISK_OUTPUT_BUFFER - std::min(out.pending.size(), DISK_OUTPUT_BUFFER));
+    if (out.pending_bytes >= out.pending.size() && !flush_disk_output()) return false;
+    const size_t take = std::min(n, out.pending.size() - out.pending_bytes);
+    char* at = out.pending.data() + out.pending_bytes;
     if (blank) {
-      out.pending.append(take, ' ');
+      std::memset(at, ' ', take);
     } else {
-      out.pending.append(text, take);
+      std::memcpy(at, text, take);
       text += take;
     }
+    out.pending_bytes += take;
     n -= take;
-    if (out.pending.size() >= DISK_OUTPUT_BUFFER && !flush_disk_output()) return false;
+    if (out.pending_bytes >= out.pending.size() && !flush_disk_output()) return false;
   }
   return true;
 }
@@ -119,7 +123,6 @@ bool open_output_file() {
   out.disk_file = file;
   out.disk_file_name = name;
   out.disk_output = true;
-  out.pending.reserve(DISK_OUTPUT_BUFFER);
   return true;
 }
 
@@ -141,7 +144,7 @@ void reset_output() {
   out.disk_output = false;
   out.disk_file = NO_FILE;
   out.disk_file_name.clear();
-  out.pending.clear();
+  out.pending_bytes = 0;
   out.failed = false;
   out.lines_written = 0;
   out.clip_screen_lines = false;
@@ -196,8 +199,9 @@ bool emit_char(int c) {
   if (out.failed) return false;
   const unsigned char byte = static_cast<unsigned char>(c);
   if (out.disk_output) {
-    out.pending.push_back(static_cast<char>(byte));
-    if (out.pending.size() >= DISK_OUTPUT_BUFFER) return flush_disk_output();
+    if (out.pending_bytes >= out.pending.size() && !flush_disk_output()) return false;
+    out.pending[out.pending_bytes++] = static_cast<char>(byte);
+    if (out.pending_bytes >= out.pending.size()) return flush_disk_output();
     return true;
   }
   if (out.channel == DEVICE_AUX || out.channel == DEVICE_PRINTER) {
@@ -276,7 +280,7 @@ bool close_disk_output() {
   OutputState& out = output_state();
   if (out.disk_file == NO_FILE) return !out.failed;
   bool ok = out.failed ? false : flush_disk_output();
-  out.pending.clear();
+  out.pending_bytes = 0;
   if (!host().close(out.disk_file) && ok) ok = output_ended("Output file write error");
   out.disk_file = NO_FILE;
   out.disk_output = false;
