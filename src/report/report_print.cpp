@@ -473,6 +473,17 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
     const int width = column.width;
     const std::string_view text = column.computed ? computed_text(column, record, computed_buffer)
                                                   : field_bytes(column.offset, column.length, record);
+    // A summed column counts its value even where a repeated key prints as
+    // blanks, and keeps its own place among the sums.
+    const auto add_to_sums = [&] {
+      if (!column.summed || summed >= MAX_SUMS) return;
+      if (!text.empty()) {
+        const double number = parse_number(text.data(), static_cast<int>(text.size()));
+        add_value(run.sub_totals[static_cast<size_t>(summed)], number);
+        add_value(run.totals[static_cast<size_t>(summed)], number);
+      }
+      ++summed;
+    };
     if (i == 0 && !column.computed && column.field == key_field && run.through_index) {
       const bool text_key = column.type == 'A';
       bool same = false;
@@ -488,6 +499,7 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
       if (same) {
         ++run.group_count;
         if (!run.first_of_page) {
+          add_to_sums();
           if (!emit_blanks(width + form.column_spacing)) return false;
           continue;
         }
@@ -502,14 +514,7 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
     }
     const int shown = static_cast<int>(text.size());
     if (column.numeric && !emit_blanks(std::max(0, width - shown))) return false;
-    if (column.summed && summed < MAX_SUMS) {
-      if (!text.empty()) {
-        const double number = parse_number(text.data(), shown);
-        add_value(run.sub_totals[static_cast<size_t>(summed)], number);
-        add_value(run.totals[static_cast<size_t>(summed)], number);
-      }
-      ++summed;
-    }
+    add_to_sums();
     if (!emit_chars(text.data(), text.size())) return false;
     if (!column.numeric && !emit_blanks(std::max(0, width - shown))) return false;
     if (!emit_spacing()) return false;
