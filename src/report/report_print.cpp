@@ -84,6 +84,8 @@ std::string_view computed_text(const PrintedColumn& column, const uint8_t* recor
   return text.substr(0, static_cast<size_t>(column.width));
 }
 
+std::vector<TotalsColumn> totals_columns(bool sub_totals);
+
 // The columns of the run, from the column table, the fields and the form.
 void prepare_columns() {
   ReportRun& run = report_run();
@@ -115,6 +117,7 @@ void prepare_columns() {
     run.columns.push_back(std::move(c));
   }
   run.formula_positions = formula_fields();
+  run.subtotal_rule = format_rule_line(totals_columns(true), form.column_spacing, '-');
 }
 
 int header_line_count() {
@@ -433,12 +436,21 @@ bool print_subtotals() {
   ReportRun& run = report_run();
   if (!form.subtotals_on) return true;
   if (run.group_count > 0) {
-    const std::vector<TotalsColumn> columns = totals_columns(true);
-    if (!emit_line(format_rule_line(columns, form.column_spacing, '-'))) return false;
+    // Groups are many (a third of the records in a file of repeated
+    // names): the dash line is the run's, the line is built in place.
+    if (run.columns.empty()) prepare_columns();
+    if (!emit_line(run.subtotal_rule)) return false;
     ++run.records_on_page;
-    std::string line;
-    for (const TotalsColumn& c : columns) {
-      line += c.summed ? format_total(c.total, c.decimals, c.width) : std::string(static_cast<size_t>(std::max(0, c.width)), ' ');
+    std::string& line = run.subtotal_line;
+    line.clear();
+    int summed = 0;
+    for (const PrintedColumn& c : run.columns) {
+      if (c.summed && summed < MAX_SUMS) {
+        line += format_total(column_sum(run.sub_totals[static_cast<size_t>(summed)]), column_decimals(c.formula), c.width);
+        ++summed;
+      } else {
+        line.append(static_cast<size_t>(c.width), ' ');
+      }
       line.append(static_cast<size_t>(form.column_spacing), ' ');
     }
     if (!emit_line(line)) return false;

@@ -54,6 +54,8 @@ struct ReportRun {
   bool printed_any = false;
   std::vector<PrintedColumn> columns;            // set at the first record
   std::vector<FormulaField> formula_positions;   // the loaded form's, for computed columns
+  std::string subtotal_rule;                     // the dash line over the summed columns
+  std::string subtotal_line;                     // room for the sub-total line
   // Form reports.
   int records_printed = 0;            // since the last form feed
   std::array<std::array<char, LABEL_ROW_BYTES>, LABEL_ROWS> labels{};
