@@ -89,10 +89,8 @@ FileHandle create_packed_file(const std::string& name) {
   for (;;) {
     const FileHandle handle = host().create(name);
     if (handle != NO_FILE) return handle;
-    char line[80];
     clear_prompt_line();
-    std::snprintf(line, sizeof line, "Can't create %.60s", name.c_str());
-    put_text(line);
+    put_text(fit_name_in_line("Can't create ", name, "").c_str());
     show_message("Correct, press a key (or Esc).");
     if (get_key() == 27) return NO_FILE;
   }

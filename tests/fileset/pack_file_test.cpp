@@ -389,7 +389,7 @@ TEST_F(PackTest, PackingIntoAnotherDirectoryFindsTheRecordFileInTheDataDirectory
   EXPECT_TRUE(test::read_ndx(*file_of("CUST.ndx", "DATA")).current_mark_is_star());
 }
 
-// The lines that name the packed files are 40 columns wide at most. A name
+// The lines that name the packing's files are 40 columns wide at most. A name
 // too long for its line is cut from the left behind "...", so that the
 // counts of the end message and the file itself stay in sight; one that
 // fits is shown whole.
@@ -397,7 +397,7 @@ TEST_F(PackTest, LongNamesGiveWayToTheWordsAroundThem) {
   struct Case {
     const char* path;
     const char* fault;
-    const char* packed_line;  // the prompt line while "Packed file is" waits for its key ("": not shown)
+    const char* first_wait;   // the prompt line at the first wait for a key ("": not looked at)
     const char* end_line;     // the message line at the end
   };
   const Case cases[] = {
@@ -406,6 +406,8 @@ TEST_F(PackTest, LongNamesGiveWayToTheWordsAroundThem) {
       {"\\ARCHIVES\\YEAR1995", "rename=1", "Packed file is ...VES\\YEAR1995\\CUST.PAC:",
        "3 records in ...\\CUST.FIL (2 discarded)."},
       {"\\ARC", "rename=1", "Packed file is C:\\ARC\\CUST.PAC:", "3 records in ...\\CUST.FIL (2 discarded)."},
+      {"\\ARCHIVES\\YEAR1995\\PACKED", "create=1", "Can't create ...YEAR1995\\PACKED\\CUST.PAC",
+       "3 records in ...\\CUST.FIL (2 discarded)."},
   };
   const Pattern p{"", "LDDLL", false};
   for (const Case& c : cases) {
@@ -423,8 +425,8 @@ TEST_F(PackTest, LongNamesGiveWayToTheWordsAroundThem) {
     EXPECT_TRUE(pack_file());
     faults->set_plan(FaultPlan{});
     EXPECT_EQ(test::message_line(), c.end_line);
-    if (*c.packed_line != '\0') {
-      EXPECT_EQ(test::snapshot_line(&backend, 0, PROMPT_ROW), c.packed_line);
+    if (*c.first_wait != '\0') {
+      EXPECT_EQ(test::snapshot_line(&backend, 0, PROMPT_ROW), c.first_wait);
     }
   }
 }
