@@ -194,7 +194,8 @@ TEST(ReadDataItem, DelimitedTextAfterANulIsBad) {
   };
   check_items(cases);
 
-  MemorySource in("\"a\0b\","s);
+  const std::string bad = "\"a\0b\","s;  // a MemorySource only views its bytes
+  MemorySource in(bad);
   uint8_t dest[4] = {};
   ItemFault fault;
   EXPECT_EQ(read_data_item(in, d, TransferField{1, 'A', 0, 4}, dest, false, &fault), ITEM_BAD);
@@ -202,7 +203,8 @@ TEST(ReadDataItem, DelimitedTextAfterANulIsBad) {
   EXPECT_EQ(fault.byte, 'b');
 
   // A skipped item stores nothing, so nothing can hide in it.
-  MemorySource skipped("\"a\0b\",x"s);
+  const std::string skipped_text = "\"a\0b\",x"s;
+  MemorySource skipped(skipped_text);
   EXPECT_EQ(read_data_item(skipped, d, TransferField{-1, 'A', 0, 4}, nullptr, false), ITEM_DONE);
   EXPECT_EQ(rest_of(skipped), "x");
 }
