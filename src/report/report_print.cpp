@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/prompts.h"
-#include "core/fixed_number.h"
 #include "console/screen.h"
+#include "core/fixed_number.h"
 #include "core/settings.h"
 #include "entry/formula.h"
 #include "entry/record_view.h"
