@@ -125,6 +125,13 @@ bool mark_index_before_record_write() {
   return show_error(16, "Index not marked. ");
 }
 
+bool mark_index_before_missed_update() {
+  if (!index_active()) return true;
+  if (index_not_current() && index_state().file_marked) return true;
+  if (mark_index_not_current()) return true;
+  return show_error(16, "Index not marked. ");
+}
+
 namespace {
 
 // The directory entry an insertion goes to: the first whose highest key is
@@ -378,7 +385,11 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
   StatusWord status;
   if (record == nullptr || !decode_status_word(record, size, status)) return false;
   const int16_t head = file.first_deleted;
-  if (update_index && !mark_index_before_record_write()) return false;
+  // A key left behind (an index walk is running, or the user declined the
+  // update) no longer matches the records once this record is deleted: the
+  // file says so before the record changes, not only at the end of the
+  // search, which a failed write, an aborted walk or a crash never reaches.
+  if (!(update_index ? mark_index_before_record_write() : mark_index_before_missed_update())) return false;
   // A record that is already deleted keeps its place in the chain: linking
   // it again would make the chain run in a circle.
   if (status.live() && static_cast<int>(record_number) != head) {

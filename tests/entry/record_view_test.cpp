@@ -748,8 +748,10 @@ TEST_F(RecordViewTest, DeleteAllSelectedDeletesThisRecordAndReturns) {
               c.index == Index::current && !c.search_on_index);
     run_bookkeeping();
     EXPECT_EQ(fil(), fil_bytes({{{"Kiwi"}, DELETED}, {{"Pear"}}}, 1));
+    // A key left behind is never in an index that claims to be current,
+    // even when the search that follows never reaches its summary.
     if (c.index == Index::current) {
-      EXPECT_EQ(ndx(), c.skip ? index : name_index({{"Pear", 2}}));
+      EXPECT_EQ(ndx(), c.skip ? name_index({{"Kiwi", 1}, {"Pear", 2}}, true) : name_index({{"Pear", 2}}));
     }
     ASSERT_TRUE(open_record_file());
     close_record_file();

@@ -1,6 +1,7 @@
 // Deleting all selected records on a real file set: through the index the
 // index is left alone (its entries must not vanish under the walk), the
-// misses are reported and the index marked not current; a failed write
+// misses are reported and the index is marked not current before the first
+// record changes; a failed write
 // leaves that record as it was and the others deleted.
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ class MassDeleteTest : public test::FaultDriveTest {
     set.fil = test::fixture_fil_bytes(form, fil);
     if (with_index)
       set.ndx = test::ndx_bytes("CUST", 1, 8, 10,
-                                {{{"BROWN", 4}, {"JONES", 2}}, {{"SMITH", 1}, {"SMITH", 3}}, {{"SMITH", 5}}});
+                                {{{"brown", 4}, {"jones", 2}}, {{"smith", 1}, {"smith", 3}}, {{"smith", 5}}});
     ASSERT_TRUE(test::load_fixture_set_open(dir(), set, *faults));
   }
 
@@ -118,35 +119,47 @@ TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
 }
 
 // Every failing call of each file operation and a disk that fills after
-// every byte, on both paths (through the index, and the scan that keeps the
-// index up to date): the set still checks sound (the index may be marked not
-// current), jones and brown are untouched, and each smith is either as it
-// was or deleted, its body never changed.
-//
-// Disabled until the fault it still finds is mended: on both paths many
-// faults leave an index that claims to be current with a key that no longer
-// matches its record. Run it with --gtest_also_run_disabled_tests.
-TEST_F(MassDeleteTest, DISABLED_EveryFaultLeavesASoundSetAndWholeRecords) {
+// every byte, on each way a mass delete runs: through the index (the keys
+// stay behind), the scan that keeps the index up to date, and the scan whose
+// user declined the index update; the first two also with index RAM that
+// holds one data block at a time, so that the walk and the key removal read
+// blocks while records are being deleted. After each run the set still
+// checks sound (the index may be marked not current), jones and brown are
+// untouched, and each smith is either as it was or deleted, its body never
+// changed.
+TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
+  // 18 header bytes, the directory, the split's scratch block and one
+  // window block of 100 bytes each, and the spare bytes.
+  constexpr size_t ONE_BLOCK_WINDOW = 18 + 3 * 100 + 4;
   const struct {
     const char* name;
     const char* pattern;
-  } paths[] = {{"through the index", "smith"}, {"scan with index updates", "*mit"}};
+    bool skip_index;
+    size_t index_ram;
+  } paths[] = {
+      {"through the index", "smith", false, 8000},
+      {"scan with index updates", "*mit", false, 8000},
+      {"scan, index update declined", "*mit", true, 8000},
+      {"through the index, one-block window", "smith", false, ONE_BLOCK_WINDOW},
+      {"scan with index updates, one-block window", "*mit", false, ONE_BLOCK_WINDOW},
+  };
   unsigned long FaultPlan::*operations[] = {&FaultPlan::read, &FaultPlan::write, &FaultPlan::seek,
                                             &FaultPlan::short_write, &FaultPlan::open};
-  for (const auto& path : paths) {
-    SCOPED_TRACE(path.name);
-    std::vector<FaultPlan> plans;
-    for (auto operation : operations)
-      for (unsigned long n = 1; n <= 12; ++n) {
-        FaultPlan plan;
-        plan.*operation = n;
-        plans.push_back(plan);
-      }
-    for (uint64_t bytes = 0; bytes <= 64; bytes += 2) {
+  std::vector<FaultPlan> plans(1);  // the first run without a fault
+  for (auto operation : operations)
+    for (unsigned long n = 1; n <= 16; ++n) {
       FaultPlan plan;
-      plan.disk_limit = bytes;
+      plan.*operation = n;
       plans.push_back(plan);
     }
+  for (uint64_t bytes = 0; bytes <= 64; bytes += 2) {
+    FaultPlan plan;
+    plan.disk_limit = bytes;
+    plans.push_back(plan);
+  }
+  const size_t size = static_cast<size_t>(test::fixture_record_size(form));
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
     for (size_t i = 0; i < plans.size(); ++i) {
       SCOPED_TRACE(i);
       faults->set_plan({});
@@ -154,21 +167,33 @@ TEST_F(MassDeleteTest, DISABLED_EveryFaultLeavesASoundSetAndWholeRecords) {
       active_file() = ActiveFile{};
       selection() = SelectionState{};
       record_view_state() = RecordViewState{};
+      test::size_work_buffers(4000, path.index_ram);
       load(true);
+      ASSERT_TRUE(index_active());
+      ASSERT_FALSE(index_not_current());
+      if (i == 0) {
+        // The fixture itself must check sound, or every finding below would
+        // be its own.
+        const FileSetCheck fixture = verify_file_set(*faults, "C:", "CUST");
+        ASSERT_EQ(fixture.exit_status(), CHECK_STATUS_SOUND) << (fixture.problems.empty() ? "" : fixture.problems[0]);
+      }
       const std::string before = tmp.read_file("c/CUST.fil");
       faults->set_plan(plans[i]);
       SearchCriteria& c = search_criteria();
       clear_search_criteria(active_file().record_size, 2);
       std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
       record_view_state().delete_all_selected = true;
+      record_view_state().skip_index_on_delete = path.skip_index;
       use_script(std::string(8, ' '));
       run_search();
       faults->set_plan({});
       run_bookkeeping();
+      if (i == 0) {
+        EXPECT_EQ(deleted_on_disk(), "10101");
+      }
       const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
       EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
       const std::string after = tmp.read_file("c/CUST.fil");
-      const size_t size = static_cast<size_t>(test::fixture_record_size(form));
       ASSERT_EQ(after.size(), before.size());
       for (size_t n = 1; n <= 5; ++n) {
         SCOPED_TRACE(n);
@@ -187,3 +212,4 @@ TEST_F(MassDeleteTest, DISABLED_EveryFaultLeavesASoundSetAndWholeRecords) {
 
 }  // namespace
 }  // namespace ldg
+
