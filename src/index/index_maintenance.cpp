@@ -115,13 +115,22 @@ bool mark_file_before_writing() {
 }  // namespace
 
 bool mark_index_before_record_write() {
-  if (!usable_current_index()) return true;
-  if (mark_file_before_writing()) {
-    index_state().index_touched = true;
+  if (!index_active()) return true;
+  IndexState& state = index_state();
+  if (!index_not_current()) {
+    if (mark_file_before_writing()) {
+      state.index_touched = true;
+      return true;
+    }
+    mark_index_not_current();
+  } else if (state.file_marked || mark_index_not_current()) {
+    // An index that is not current has no keys to keep up; only its file
+    // must say so. After a mark that could not be written RAM says not
+    // current while the file still claims to be: every later record write
+    // of the command tries the mark again instead of passing unguarded.
     return true;
   }
-  mark_index_not_current();
-  index_state().index_touched = false;
+  state.index_touched = false;
   return show_error(16, "Index not marked. ");
 }
 

@@ -1,8 +1,8 @@
 // Deleting all selected records on a real file set: through the index the
 // index is left alone (its entries must not vanish under the walk), the
 // misses are reported and the index is marked not current before the first
-// record changes; a failed write
-// leaves that record as it was and the others deleted.
+// record changes; a failed write leaves that record as it was and the others
+// deleted.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,7 +44,8 @@ class MassDeleteTest : public test::FaultDriveTest {
   }
 
   // Records smith, jones, smith, brown, smith; with an index on NAME.
-  void load(bool with_index) {
+  void load(bool with_index) { load_into(*faults, with_index); }
+  void load_into(FaultHost& host_to_use, bool with_index = true) {
     test::FixtureRecordFile fil;
     for (const char* name : {"smith", "jones", "smith", "brown", "smith"})
       fil.records.push_back(test::fixture_record(form, {name}));
@@ -54,7 +55,7 @@ class MassDeleteTest : public test::FaultDriveTest {
     if (with_index)
       set.ndx = test::ndx_bytes("CUST", 1, 8, 10,
                                 {{{"brown", 4}, {"jones", 2}}, {{"smith", 1}, {"smith", 3}}, {{"smith", 5}}});
-    ASSERT_TRUE(test::load_fixture_set_open(dir(), set, *faults));
+    ASSERT_TRUE(test::load_fixture_set_open(dir(), set, host_to_use));
   }
 
   // The status words of the five records on disk, 1 for deleted.
@@ -116,6 +117,66 @@ TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
   search_smith();
   EXPECT_EQ(deleted_on_disk(), "10001");
   EXPECT_GE(record_view_state().missed_index_count, 1);
+}
+
+// An index file that cannot be written at all (a read-only file, a disk
+// taken away): every open of it for writing fails, not just one.
+class ReadOnlyIndexHost : public FaultHost {
+ public:
+  using FaultHost::FaultHost;
+  bool locked = false;
+  FileHandle open(const std::string& dos_path, OpenMode mode) override {
+    const bool index = dos_path.size() > 4 && dos_path.substr(dos_path.size() - 4) == ".ndx";
+    if (locked && index && mode != OpenMode::read) return NO_FILE;
+    return FaultHost::open(dos_path, mode);
+  }
+};
+
+// When the not-current mark cannot be written, no record is deleted: not
+// the first, and not the ones after it either, although the index counts as
+// not current in RAM from the first failure on.
+TEST_F(MassDeleteTest, AnIndexThatCannotBeMarkedStopsEveryDeletion) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool skip_index;
+  } paths[] = {
+      {"through the index", "smith", false},
+      {"scan with index updates", "*mit", false},
+      {"scan, index update declined", "*mit", true},
+  };
+  ReadOnlyIndexHost host_with_lock(*posix);
+  set_host(&host_with_lock);
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
+    host_with_lock.locked = false;
+    if (active_file().record_file_open) host().close(active_file().record_handle);
+    active_file() = ActiveFile{};
+    selection() = SelectionState{};
+    record_view_state() = RecordViewState{};
+    load_into(host_with_lock);
+    const std::string fil_before = tmp.read_file("c/CUST.fil");
+    const std::string ndx_before = tmp.read_file("c/CUST.ndx");
+    host_with_lock.locked = true;
+    SearchCriteria& c = search_criteria();
+    clear_search_criteria(active_file().record_size, 2);
+    std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
+    record_view_state().delete_all_selected = true;
+    record_view_state().skip_index_on_delete = path.skip_index;
+    use_script(std::string(8, ' '));
+    run_search();
+    run_bookkeeping();
+    EXPECT_EQ(deleted_on_disk(), "00000");
+    EXPECT_EQ(tmp.read_file("c/CUST.fil"), fil_before);
+    EXPECT_EQ(tmp.read_file("c/CUST.ndx"), ndx_before);
+    EXPECT_TRUE(index_not_current());
+    host_with_lock.locked = false;
+    const FileSetCheck check = verify_file_set(host_with_lock, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+  }
+  if (active_file().record_file_open) host().close(active_file().record_handle);
+  active_file() = ActiveFile{};
+  set_host(faults.get());
 }
 
 // Every failing call of each file operation and a disk that fills after
