@@ -318,7 +318,10 @@ int finish_search(int count) {
   return 1;
 }
 
-int run_search() {
+namespace {
+
+// The search proper; run_search adds what must follow it however it ended.
+int search_and_act() {
   SelectionState& s = selection();
   SearchCriteria& c = search_criteria();
   const size_t size = source().record_size();
@@ -371,6 +374,18 @@ int run_search() {
     if (again != 'Y' && again != KEY_ENTER_CODE) return 1;
     s.display_records = true;
   }
+}
+
+}  // namespace
+
+int run_search() {
+  const int result = search_and_act();
+  // A search that ends without its summary (a batch change stopped by a
+  // failed write, a walk ended by an unreadable block) still leaves changes
+  // the index did not follow: the index must not go back to current at the
+  // end of the command.
+  if (record_view_state().missed_index_count > 0 && index_active() && !index_not_current()) mark_index_not_current();
+  return result;
 }
 
 }  // namespace ldg

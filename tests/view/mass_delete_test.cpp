@@ -2,7 +2,8 @@
 // index is left alone (its entries must not vanish under the walk), the
 // misses are reported and the index is marked not current before the first
 // record changes; a failed write leaves that record as it was and the others
-// deleted.
+// deleted. A batch change of the index field runs under the same sweep: it
+// too leaves keys behind that only the end of the search used to mark.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -119,6 +120,48 @@ TEST_F(MassDeleteTest, FailedWriteLeavesThatRecordAndTheRestGoOn) {
   EXPECT_GE(record_view_state().missed_index_count, 1);
 }
 
+// A batch change of the index field leaves the keys behind: when a failed
+// write stops it, the search ends without its summary, and the records
+// changed before must still leave the index marked not current, not put
+// back to current by the end of the command.
+TEST_F(MassDeleteTest, BatchChangeStoppedByAFailedWriteLeavesTheIndexMarked) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    unsigned long failing_write;  // the second record's body
+  } paths[] = {
+      {"scan", "*mit", 4},
+      {"through the index", "smith", 4},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.name);
+    if (active_file().record_file_open) host().close(active_file().record_handle);
+    active_file() = ActiveFile{};
+    selection() = SelectionState{};
+    record_view_state() = RecordViewState{};
+    load(true);
+    SearchCriteria& c = search_criteria();
+    clear_search_criteria(active_file().record_size, 2);
+    std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
+    record_view_state().batch_field = 1;
+    record_view_state().batch_text.assign({'s', 'm', 'y', 't', 'h'});
+    FaultPlan plan;
+    plan.write = path.failing_write;
+    faults->set_plan(plan);
+    use_script(std::string(8, ' '));
+    run_search();
+    faults->set_plan({});
+    run_bookkeeping();
+    const std::string fil = tmp.read_file("c/CUST.fil");
+    const size_t size = static_cast<size_t>(test::fixture_record_size(form));
+    EXPECT_EQ(fil.substr(size + 2, 5), "smyth");
+    EXPECT_EQ(fil.substr(3 * size + 2, 5), "smith");
+    EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
+    const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+    EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
+  }
+}
+
 // An index file that cannot be written at all (a read-only file, a disk
 // taken away): every open of it for writing fails, not just one.
 class ReadOnlyIndexHost : public FaultHost {
@@ -197,12 +240,15 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
     const char* pattern;
     bool skip_index;
     size_t index_ram;
+    bool batch_change = false;  // "smith" becomes "smyth" instead of being deleted
   } paths[] = {
       {"through the index", "smith", false, 8000},
       {"scan with index updates", "*mit", false, 8000},
       {"scan, index update declined", "*mit", true, 8000},
       {"through the index, one-block window", "smith", false, ONE_BLOCK_WINDOW},
       {"scan with index updates, one-block window", "*mit", false, ONE_BLOCK_WINDOW},
+      {"batch change of the index field, through the index", "smith", false, 8000, true},
+      {"batch change of the index field, scan", "*mit", false, 8000, true},
   };
   unsigned long FaultPlan::*operations[] = {&FaultPlan::read, &FaultPlan::write, &FaultPlan::seek,
                                             &FaultPlan::short_write, &FaultPlan::open};
@@ -243,14 +289,19 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
       SearchCriteria& c = search_criteria();
       clear_search_criteria(active_file().record_size, 2);
       std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
-      record_view_state().delete_all_selected = true;
-      record_view_state().skip_index_on_delete = path.skip_index;
+      if (path.batch_change) {
+        record_view_state().batch_field = 1;
+        record_view_state().batch_text.assign({'s', 'm', 'y', 't', 'h'});
+      } else {
+        record_view_state().delete_all_selected = true;
+        record_view_state().skip_index_on_delete = path.skip_index;
+      }
       use_script(std::string(8, ' '));
       run_search();
       faults->set_plan({});
       run_bookkeeping();
       if (i == 0) {
-        EXPECT_EQ(deleted_on_disk(), "10101");
+        EXPECT_EQ(deleted_on_disk(), path.batch_change ? "00000" : "10101");
       }
       const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
       EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
@@ -262,6 +313,13 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
         const std::string new_record = after.substr(n * size, size);
         if (n == 2 || n == 4) {
           EXPECT_EQ(new_record, old_record);
+        } else if (path.batch_change) {
+          std::string changed = old_record;
+          changed.replace(2, 5, "smyth");
+          EXPECT_TRUE(new_record == old_record || new_record == changed);
+          if (i == 0) {
+            EXPECT_EQ(new_record, changed);
+          }
         } else {
           EXPECT_EQ(new_record.substr(2), old_record.substr(2));
           EXPECT_TRUE(new_record == old_record || (static_cast<uint8_t>(new_record[1]) & 0x80) != 0);
