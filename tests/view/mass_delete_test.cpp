@@ -162,19 +162,6 @@ TEST_F(MassDeleteTest, BatchChangeStoppedByAFailedWriteLeavesTheIndexMarked) {
   }
 }
 
-// An index file that cannot be written at all (a read-only file, a disk
-// taken away): every open of it for writing fails, not just one.
-class ReadOnlyIndexHost : public FaultHost {
- public:
-  using FaultHost::FaultHost;
-  bool locked = false;
-  FileHandle open(const std::string& dos_path, OpenMode mode) override {
-    const bool index = dos_path.size() > 4 && dos_path.substr(dos_path.size() - 4) == ".ndx";
-    if (locked && index && mode != OpenMode::read) return NO_FILE;
-    return FaultHost::open(dos_path, mode);
-  }
-};
-
 // When the not-current mark cannot be written, no record is deleted: not
 // the first, and not the ones after it either, although the index counts as
 // not current in RAM from the first failure on.
@@ -188,7 +175,7 @@ TEST_F(MassDeleteTest, AnIndexThatCannotBeMarkedStopsEveryDeletion) {
       {"scan with index updates", "*mit", false},
       {"scan, index update declined", "*mit", true},
   };
-  ReadOnlyIndexHost host_with_lock(*posix);
+  test::ReadOnlyIndexHost host_with_lock(*posix);
   set_host(&host_with_lock);
   for (const auto& path : paths) {
     SCOPED_TRACE(path.name);
