@@ -10,9 +10,11 @@ namespace ldg {
 // hold, the index file gets the not-current mark, so that a crash between
 // the record and its key never leaves an index that claims to be current;
 // the end of the command puts the mark back (it sets index_touched). True
-// when there is no current index or the mark is on the file. False when
-// the mark could not be written: the index then counts as not current,
-// the user has been told, and the caller must change nothing.
+// when there is no index or the mark is on the file (an index already not
+// current in RAM whose file does not say so yet, after a mark that failed,
+// is marked now). False when the mark could not be written: the index then
+// counts as not current, the user has been told, and the caller must change
+// nothing.
 bool mark_index_before_record_write();
 
 // Before a command writes a record whose key the index will not follow (a
