@@ -162,6 +162,37 @@ TEST_F(MassDeleteTest, BatchChangeStoppedByAFailedWriteLeavesTheIndexMarked) {
   }
 }
 
+// Counts the calls the sweep fails in turn, so that every one of them is
+// tried, however many a run makes.
+class CountingHost : public FaultHost {
+ public:
+  using FaultHost::FaultHost;
+  struct Counts {
+    unsigned long open = 0, read = 0, write = 0, seek = 0;
+  };
+  Counts counts;
+  void set_plan(const FaultPlan& plan) {
+    FaultHost::set_plan(plan);
+    counts = Counts{};
+  }
+  FileHandle open(const std::string& dos_path, OpenMode mode) override {
+    ++counts.open;
+    return FaultHost::open(dos_path, mode);
+  }
+  long read(FileHandle h, void* buffer, size_t count) override {
+    ++counts.read;
+    return FaultHost::read(h, buffer, count);
+  }
+  long write(FileHandle h, const void* buffer, size_t count) override {
+    ++counts.write;
+    return FaultHost::write(h, buffer, count);
+  }
+  long seek(FileHandle h, long offset, SeekFrom from) override {
+    ++counts.seek;
+    return FaultHost::seek(h, offset, from);
+  }
+};
+
 // When the not-current mark cannot be written, no record is deleted: not
 // the first, and not the ones after it either, although the index counts as
 // not current in RAM from the first failure on.
@@ -237,42 +268,34 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
       {"batch change of the index field, through the index", "smith", false, 8000, true},
       {"batch change of the index field, scan", "*mit", false, 8000, true},
   };
-  unsigned long FaultPlan::*operations[] = {&FaultPlan::read, &FaultPlan::write, &FaultPlan::seek,
-                                            &FaultPlan::short_write, &FaultPlan::open};
-  std::vector<FaultPlan> plans(1);  // the first run without a fault
-  for (auto operation : operations)
-    for (unsigned long n = 1; n <= 16; ++n) {
-      FaultPlan plan;
-      plan.*operation = n;
-      plans.push_back(plan);
-    }
-  for (uint64_t bytes = 0; bytes <= 64; bytes += 2) {
-    FaultPlan plan;
-    plan.disk_limit = bytes;
-    plans.push_back(plan);
-  }
+  CountingHost counting(*posix);
+  set_host(&counting);
   const size_t size = static_cast<size_t>(test::fixture_record_size(form));
   for (const auto& path : paths) {
     SCOPED_TRACE(path.name);
+    // The first run has no fault and counts the calls; then each call of
+    // each operation fails in turn (a write also comes out short), and the
+    // disk fills up after every few bytes.
+    std::vector<std::pair<std::string, FaultPlan>> plans = {{"no fault", FaultPlan{}}};
     for (size_t i = 0; i < plans.size(); ++i) {
-      SCOPED_TRACE(i);
-      faults->set_plan({});
+      SCOPED_TRACE(plans[i].first);
+      counting.set_plan({});
       if (active_file().record_file_open) host().close(active_file().record_handle);
       active_file() = ActiveFile{};
       selection() = SelectionState{};
       record_view_state() = RecordViewState{};
       test::size_work_buffers(4000, path.index_ram);
-      load(true);
+      load_into(counting);
       ASSERT_TRUE(index_active());
       ASSERT_FALSE(index_not_current());
       if (i == 0) {
         // The fixture itself must check sound, or every finding below would
         // be its own.
-        const FileSetCheck fixture = verify_file_set(*faults, "C:", "CUST");
+        const FileSetCheck fixture = verify_file_set(counting, "C:", "CUST");
         ASSERT_EQ(fixture.exit_status(), CHECK_STATUS_SOUND) << (fixture.problems.empty() ? "" : fixture.problems[0]);
       }
       const std::string before = tmp.read_file("c/CUST.fil");
-      faults->set_plan(plans[i]);
+      counting.set_plan(plans[i].second);
       SearchCriteria& c = search_criteria();
       clear_search_criteria(active_file().record_size, 2);
       std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
@@ -285,12 +308,32 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
       }
       use_script(std::string(8, ' '));
       run_search();
-      faults->set_plan({});
+      const CountingHost::Counts calls = counting.counts;
+      counting.set_plan({});
       run_bookkeeping();
       if (i == 0) {
         EXPECT_EQ(deleted_on_disk(), path.batch_change ? "00000" : "10101");
+        const std::pair<const char*, unsigned long FaultPlan::*> operations[] = {
+            {"read", &FaultPlan::read}, {"write", &FaultPlan::write}, {"seek", &FaultPlan::seek},
+            {"short", &FaultPlan::short_write}, {"open", &FaultPlan::open}};
+        for (const auto& [name, operation] : operations) {
+          const unsigned long count = operation == &FaultPlan::read    ? calls.read
+                                      : operation == &FaultPlan::seek  ? calls.seek
+                                      : operation == &FaultPlan::open  ? calls.open
+                                                                       : calls.write;
+          for (unsigned long n = 1; n <= count; ++n) {
+            FaultPlan plan;
+            plan.*operation = n;
+            plans.push_back({std::string(name) + "=" + std::to_string(n), plan});
+          }
+        }
+        for (uint64_t bytes = 0; bytes <= 64; bytes += 2) {
+          FaultPlan plan;
+          plan.disk_limit = bytes;
+          plans.push_back({"disk=" + std::to_string(bytes), plan});
+        }
       }
-      const FileSetCheck check = verify_file_set(*faults, "C:", "CUST");
+      const FileSetCheck check = verify_file_set(counting, "C:", "CUST");
       EXPECT_EQ(check.exit_status(), CHECK_STATUS_SOUND) << (check.problems.empty() ? "" : check.problems[0]);
       const std::string after = tmp.read_file("c/CUST.fil");
       ASSERT_EQ(after.size(), before.size());
@@ -314,6 +357,9 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
       }
     }
   }
+  if (active_file().record_file_open) host().close(active_file().record_handle);
+  active_file() = ActiveFile{};
+  set_host(faults.get());
 }
 
 }  // namespace
