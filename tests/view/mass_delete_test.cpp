@@ -240,15 +240,17 @@ TEST_F(MassDeleteTest, AnIndexThatCannotBeMarkedStopsEveryDeletion) {
   set_host(faults.get());
 }
 
-// Every failing call of each file operation and a disk that fills after
-// every byte, on each way a mass delete runs: through the index (the keys
-// stay behind), the scan that keeps the index up to date, and the scan whose
-// user declined the index update; the first two also with index RAM that
-// holds one data block at a time, so that the walk and the key removal read
-// blocks while records are being deleted. After each run the set still
-// checks sound (the index may be marked not current), jones and brown are
-// untouched, and each smith is either as it was or deleted, its body never
-// changed.
+// Every call of each file operation that the command makes (its writes at
+// the end of the command included) failing in turn, and a disk that fills
+// after every few bytes, on each way a mass delete runs: through the index
+// (the keys stay behind), the scan that keeps the index up to date, and the
+// scan whose user declined the index update; the first two also with index
+// RAM that holds one data block at a time, so that the walk and the key
+// removal read blocks while records are being deleted. A batch change of the
+// index field, through the index and by the scan, goes the same way. After
+// each run the set still checks sound (the index may be marked not current),
+// jones and brown are untouched, and each smith is either as it was or
+// deleted (its body never changed), or wholly changed.
 TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
   // 18 header bytes, the directory, the split's scratch block and one
   // window block of 100 bytes each, and the spare bytes.
@@ -308,9 +310,9 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
       }
       use_script(std::string(8, ' '));
       run_search();
+      run_bookkeeping();
       const CountingHost::Counts calls = counting.counts;
       counting.set_plan({});
-      run_bookkeeping();
       if (i == 0) {
         EXPECT_EQ(deleted_on_disk(), path.batch_change ? "00000" : "10101");
         const std::pair<const char*, unsigned long FaultPlan::*> operations[] = {
