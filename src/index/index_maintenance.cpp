@@ -134,6 +134,8 @@ bool mark_index_before_record_write() {
   return show_error(16, "Index not marked. ");
 }
 
+bool index_mark_refused() { return index_active() && index_not_current() && !index_state().file_marked; }
+
 bool mark_index_before_missed_update() {
   if (!index_active()) return true;
   if (index_not_current() && index_state().file_marked) return true;

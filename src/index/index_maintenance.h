@@ -24,6 +24,12 @@ bool mark_index_before_record_write();
 // told, and the caller must change nothing.
 bool mark_index_before_missed_update();
 
+// True after a not-current mark that could not be written and has not been
+// written since: RAM says not current while the file may still claim to be
+// current, so every record write the index covers is refused. A command
+// that writes many records stops trying instead of failing each one.
+bool index_mark_refused();
+
 // Puts the key of `record` (record_size bytes, as read_record gives it) under
 // record number r. False when no index is active, the index is not current,
 // or the key could not be put in (a full directory marks the index not

@@ -263,9 +263,13 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
       view.delete_all_selected = false;
     } else {
       const bool update_index = !view.skip_index_on_delete && !record_view_state().index_search_running;
-      if (!hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index))
-        ++view.missed_index_count;
-      return 1;
+      if (hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index)) return 1;
+      ++view.missed_index_count;
+      // An index whose not-current mark cannot be written refuses every
+      // deletion, each with its error to acknowledge: the mass delete ends
+      // there, as Esc ends it, and this record and the rest go to the form.
+      if (!index_mark_refused()) return 1;
+      view.delete_all_selected = false;
     }
   }
   if (!s.display_records) return 1;

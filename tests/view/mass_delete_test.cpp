@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/headless.h"
+#include "console/prompts.h"
 #include "entry/record_view.h"
 #include "fileset/check_file_set.h"
 #include "platform/fault_host.h"
@@ -195,7 +196,9 @@ class CountingHost : public FaultHost {
 
 // When the not-current mark cannot be written, no record is deleted: not
 // the first, and not the ones after it either, although the index counts as
-// not current in RAM from the first failure on.
+// not current in RAM from the first failure on. The mass delete ends at the
+// first refusal, as Esc ends it: one error to acknowledge, and the records
+// found go to the record form (F10 each) instead.
 TEST_F(MassDeleteTest, AnIndexThatCannotBeMarkedStopsEveryDeletion) {
   const struct {
     const char* name;
@@ -224,8 +227,14 @@ TEST_F(MassDeleteTest, AnIndexThatCannotBeMarkedStopsEveryDeletion) {
     std::memcpy(c.image1.data() + 2, path.pattern, std::strlen(path.pattern));
     record_view_state().delete_all_selected = true;
     record_view_state().skip_index_on_delete = path.skip_index;
-    use_script(std::string(8, ' '));
+    HeadlessBackend& keys = use_script("<snap> <snap><F10><F10><F10><snap> ");
     run_search();
+    EXPECT_TRUE(keys.keys_used_up());
+    EXPECT_EQ(test::snapshot_line(&keys, 0, MESSAGE_ROW), "ERROR [Index not marked. :4-16]:");
+    // Record 1, the first found, on the form.
+    EXPECT_EQ(test::snapshot_line(&keys, 1, 0).substr(0, 7), "[    1]");
+    EXPECT_EQ(test::snapshot_line(&keys, 1, 4), "NAME    [smith   ]");
+    EXPECT_EQ(test::snapshot_line(&keys, 2, MESSAGE_ROW), "Records found = 3:");
     run_bookkeeping();
     EXPECT_EQ(deleted_on_disk(), "00000");
     EXPECT_EQ(tmp.read_file("c/CUST.fil"), fil_before);
@@ -308,7 +317,12 @@ TEST_F(MassDeleteTest, EveryFaultLeavesASoundSetAndWholeRecords) {
         record_view_state().delete_all_selected = true;
         record_view_state().skip_index_on_delete = path.skip_index;
       }
-      use_script(std::string(8, ' '));
+      // Esc acknowledges a message, and leaves the record form (and then
+      // the search) that the found records go to when a refused index mark
+      // ends the mass delete.
+      std::string script;
+      for (int k = 0; k < 16; ++k) script += "<Esc>";
+      use_script(script);
       run_search();
       run_bookkeeping();
       const CountingHost::Counts calls = counting.counts;
