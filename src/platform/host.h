@@ -89,7 +89,8 @@ class Host {
   // reach it, or drops the copy (off; close drops it too). Records read in
   // key order jump about their file: from the copy such a read costs no
   // system call. Writes and truncations through the handle go to the file
-  // at once and the copy is read again. Only for a handle through which
+  // at once and into the copy (one that extends the file, or a truncation,
+  // has the copy read again). Only for a handle through which
   // alone its file changes while the copy is kept. False for a bad handle,
   // a handle that holds writes, and a file too large to copy (more than
   // READ_COPY_MAX_BYTES): its reads go to the file as before. Holding

@@ -576,6 +576,27 @@ bool PosixHost::cache_reads(FileHandle h, bool on) {
   return refresh_copy(fd, copy);
 }
 
+void PosixHost::patch_copy(Copied& copy, off_t at, const unsigned char* bytes, size_t count) {
+  // Records rewritten in place (a deletion during a walk in key order) keep
+  // the blocks loaded: each loaded block takes the bytes that fall in it.
+  while (count > 0) {
+    const size_t b = static_cast<size_t>(at) / COPY_BLOCK_BYTES;
+    const off_t start = static_cast<off_t>(b * COPY_BLOCK_BYTES);
+    const size_t within = static_cast<size_t>(at - start);
+    const size_t take = std::min(count, COPY_BLOCK_BYTES - within);
+    Copied::Block& block = copy.blocks[b];
+    if (block.loaded) {
+      if (within + take <= block.bytes.size())
+        std::memcpy(block.bytes.data() + within, bytes, take);
+      else
+        block = Copied::Block{};  // the file ended inside it when it was loaded: load it again
+    }
+    at += static_cast<off_t>(take);
+    bytes += take;
+    count -= take;
+  }
+}
+
 long PosixHost::read_copy(int fd, Copied& copy, unsigned char* bytes, size_t count) {
   size_t done = 0;
   while (done < count && copy.position < copy.size) {
@@ -624,9 +645,13 @@ long PosixHost::write(FileHandle h, const void* buffer, size_t count) {
   count = std::min<size_t>(count, LONG_MAX);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
   if (Copied* copy = copied(h)) {
-    const Moved moved = write_fully(fd, bytes, count, copy->position);
+    const off_t at = copy->position;
+    const Moved moved = write_fully(fd, bytes, count, at);
     copy->position += static_cast<off_t>(moved.done);
-    refresh_copy(fd, *copy);
+    if (copy->position <= copy->size)
+      patch_copy(*copy, at, bytes, moved.done);
+    else
+      refresh_copy(fd, *copy);
     return moved.error && moved.done == 0 ? -1 : static_cast<long>(moved.done);
   }
   Held* hold = held(h);

@@ -155,6 +155,8 @@ class PosixHost : public Host {
   // Drops the copy and puts the descriptor at the position it kept.
   bool drop_copy(int fd, Copied& copy);
   long read_copy(int fd, Copied& copy, unsigned char* bytes, size_t count);
+  // Puts bytes just written inside the copy's size into the loaded blocks.
+  void patch_copy(Copied& copy, off_t at, const unsigned char* bytes, size_t count);
 
   std::array<Drive, 26> drives_;
   std::vector<std::string> program_data_dirs_;

@@ -493,6 +493,14 @@ TEST_F(FileTest, WritesThroughACopiedHandleAreReadBack) {
   EXPECT_EQ(tmp.read_file("c/REC.FIL"), bytes) << "written at once";
   EXPECT_EQ(read_at(65530, 12), bytes.substr(65530, 12));
 
+  // In place inside the last, partly filled block, once it is loaded.
+  ASSERT_EQ(read_at(69990, 10), bytes.substr(69990, 10));
+  ASSERT_EQ(host->seek(h, 69995, SeekFrom::start), 69995);
+  EXPECT_EQ(host->write(h, "QQQQQ", 5), 5);
+  bytes.replace(69995, 5, "QQQQQ");
+  EXPECT_EQ(read_at(69990, 10), bytes.substr(69990, 10));
+  EXPECT_EQ(read_at(0, 70000), bytes) << "every block as the file holds it";
+
   EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 70000);
   EXPECT_EQ(host->write(h, "tail", 4), 4);
   bytes += "tail";
