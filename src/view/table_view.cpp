@@ -696,8 +696,13 @@ void run_batch_update(const std::vector<uint8_t>& text) {
     const unsigned n = table_list_at(i);
     uint8_t* record = read_record(n);
     // A record that cannot be read or written ends the update; the ones
-    // before it are changed, the rest are as they were.
-    if (record == nullptr || selection_hooks().batch_change(static_cast<int>(n), record) == 0) break;
+    // before it are changed, the rest are as they were. The batch change
+    // reports a failed write; a failed read is said here.
+    if (record == nullptr) {
+      report_batch_stop(static_cast<int>(n));
+      break;
+    }
+    if (selection_hooks().batch_change(static_cast<int>(n), record) == 0) break;
   }
   view.batch_text.clear();
 }

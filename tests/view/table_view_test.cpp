@@ -508,6 +508,21 @@ TEST_F(TableBatchTest, EveryListedRecordInTableOrderUntilAWriteFails) {
   }
 }
 
+// A listed record that cannot be read ends the update there, said as a
+// failed write is said.
+TEST_F(TableBatchTest, AnUnreadableRecordStopsTheUpdateAndSaysSo) {
+  ASSERT_TRUE(load({{"a", "1"}, {"b", "2"}}));
+  table_form().field[0] = 2;
+  table_form().width[0] = 8;
+  fill_list({2, 7, 1});  // the file has no record 7
+  keys("<F7><F6>9<F10>Y<snap> <Esc><Esc>");
+  show_table(0, 3, 3);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Batch change stopped at record 7:");
+  ASSERT_EQ(batch_calls.size(), 1u);
+  EXPECT_EQ(batch_calls[0].record, 2);
+}
+
 TEST_F(TableBatchTest, ChangesTheIndexDoesNotFollowLeaveItNotCurrent) {
   ASSERT_TRUE(load({{"dd", "1"}, {"bb", "2"}}, true));
   table_form().field[0] = 2;
