@@ -100,6 +100,29 @@ bool abort_scan() {
   return false;
 }
 
+// A search that a found-record action stopped (a batch change whose write
+// failed, a full table the user left) ends without its summary; a change
+// the index did not follow must leave its mark all the same, or the end of
+// the command would put the current mark back over stale keys.
+void keep_missed_index_mark() {
+  if (record_view_state().missed_index_count > 0 && index_active() && !index_not_current())
+    mark_index_not_current();
+}
+
+// A record the search cannot read ends the scan (the walk passes over the
+// rest of its block). Said on the message line, so that the count of records
+// found is not taken for all there are. A batch change must not pass a
+// record by: it stops there, as at a failed write; true then.
+bool unreadable_record(unsigned n) {
+  if (record_view_state().batch_field != 0) {
+    report_batch_stop(static_cast<int>(n));
+    return true;
+  }
+  show_message("Read error");
+  wait_message_key();
+  return false;
+}
+
 // The index walk, with the remaining criteria tested on each record.
 // Returns run_search's result; `used` is cleared when it could not run.
 int search_through_index(const std::vector<Criterion>& list, bool no_criterion, const SearchCriteria& c) {
@@ -114,7 +137,7 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
   int found = 0;
   const auto visit = [&](uint16_t n) {
     uint8_t* record = read_found(n);
-    if (record == nullptr) return IndexVisit::end_block;
+    if (record == nullptr) return unreadable_record(n) ? IndexVisit::stop : IndexVisit::end_block;
     // An index that no longer follows the records may name deleted records
     // or records whose field changed: those are not found. The index
     // field's own criterion is tested on the record as well, so that "*"
@@ -136,6 +159,7 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
     case IndexSearchStatus::error:
       return 0;
     case IndexSearchStatus::stopped:
+      keep_missed_index_mark();
       return 1;
     case IndexSearchStatus::found:
       s.merge_record = result.record;
@@ -174,7 +198,10 @@ bool scan_records(const std::vector<Criterion>& list, const SearchCriteria& c, i
       run_first = n;
       record = run_start;
     }
-    if (record == nullptr) break;
+    if (record == nullptr) {
+      if (unreadable_record(n)) return false;
+      break;
+    }
     if (live(record, size) && tests.count_met(record, size, s.partial_match) >= required) {
       ++found;
       run_start = nullptr;
@@ -363,7 +390,10 @@ int run_search() {
     if (s.merge_mode) return 0;
 
     int found = 0;
-    if (!scan_records(list, c, required, found)) return 1;
+    if (!scan_records(list, c, required, found)) {
+      keep_missed_index_mark();
+      return 1;
+    }
     finish_search(found);
     if (!s.partial_match) return 1;
     show_message("Search again (Y/N) <Y>");

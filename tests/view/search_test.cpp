@@ -126,7 +126,9 @@ TEST_F(ScanTest, EmptyCriteriaFindEveryLiveRecord) {
 TEST_F(ScanTest, UnreadableRecordEndsTheScan) {
   source.fail_at = 4;
   criterion(test::NAME_FIELD, "smi*");
-  EXPECT_EQ(search(), (std::vector<unsigned>{1}));
+  // Said before the count, so that the count is not taken for all there are.
+  EXPECT_EQ(search("", "<snap><Space><Space>"), (std::vector<unsigned>{1}));
+  EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), "Read error:");
   EXPECT_EQ(message_line(), "Records found = 1:");
 }
 
@@ -218,6 +220,35 @@ TEST_F(ActionTest, BatchChangeComesFirstAndAFailedWriteStopsIt) {
   use_script("");
   EXPECT_EQ(run_search(), 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"batch 1", "batch 4"}));
+}
+
+// A batch change must not pass a record by: a record it cannot read stops
+// it there, as a failed write does, and says so; the search then ends
+// without its summary. Through the index the walk would pass over the rest
+// of the block and go on changing the records after it.
+TEST_F(ActionTest, AnUnreadableRecordStopsABatchChange) {
+  const struct {
+    const char* what;
+    bool through_index;
+  } cases[] = {{"scan", false}, {"index walk", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    active_file().index_name.clear();
+    if (c.through_index) {
+      active_file().index_name = "CUST";
+      index_records(test::NAME_FIELD, test::NAME_SIZE, 10);
+    }
+    source.fail_at = 2;  // jones: after smith (1) in record order, after brown (5) in key order
+    record_view_state().batch_field = test::AMOUNT_FIELD;
+    criterion(test::NAME_FIELD, c.through_index ? "*" : "");
+    use_script("<snap><Space>");
+    EXPECT_EQ(run_search(), 1);
+    EXPECT_TRUE(backend().keys_used_up());
+    EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), "Batch change stopped at record 2:");
+    EXPECT_EQ(calls, std::vector<std::string>{c.through_index ? "batch 5" : "batch 1"});
+    record_view_state() = RecordViewState{};
+  }
 }
 
 TEST_F(ActionTest, MassDeleteCountsEveryMissedIndexUpdate) {
