@@ -126,7 +126,7 @@ std::string tail() {
 }
 
 // What a failure of these commands says on the message or the prompt line.
-const char* const FAILURE_TEXTS[] = {"ERROR [", "Batch change stopped", "Read error", "not saved"};
+const char* const FAILURE_TEXTS[] = {"ERROR [", "Batch change stopped", "Read error", "not saved", "CAUTION: Index"};
 
 class BatchSweepTest : public test::OrderSetTest {
  protected:
@@ -176,10 +176,21 @@ class BatchSweepTest : public test::OrderSetTest {
   }
 
   // The command as View/Edit runs it, to the end of the main loop's pass.
-  static void attempt() {
+  void attempt() {
     run_search();
     run_bookkeeping();
+    writes_made = faults->calls_of("write");
   }
+
+  // Whether the fault, "write=N" or "short=N", met a write of the run.
+  bool write_failed(const std::string& fault) const {
+    for (const char* name : {"write=", "short="}) {
+      if (fault.rfind(name, 0) == 0) return std::stoul(fault.substr(std::strlen(name))) <= writes_made;
+    }
+    return false;
+  }
+
+  unsigned long writes_made = 0;
 
   bool told() const {
     for (size_t i = 0; i < snapshot_count(); ++i) {
@@ -210,6 +221,7 @@ class BatchSweepTest : public test::OrderSetTest {
       }
     }
     EXPECT_TRUE(now == after || told()) << "the command stopped short without a word";
+    EXPECT_TRUE(!write_failed(fault) || told()) << "a write failed without a word";
   }
 };
 
@@ -233,7 +245,7 @@ TEST_F(BatchSweepTest, EveryFaultLeavesASoundSetAndEachRecordOldOrNew) {
     limits.disk_step = 7;
     prepare(c);
     test::sweep_faults(
-        *faults, attempt,
+        *faults, [&] { attempt(); },
         [&](const std::string& fault) {
           expect_sound(c, before, after, fault);
           prepare(c);
