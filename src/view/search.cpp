@@ -101,7 +101,8 @@ bool abort_scan() {
 }
 
 // A search that a found-record action stopped (a batch change whose write
-// failed, a full table the user left) ends without its summary; a change
+// failed, a full table the user left), or an index block that could not be
+// read, ends without its summary; a change
 // the index did not follow must leave its mark all the same, or the end of
 // the command would put the current mark back over stale keys.
 void keep_missed_index_mark() {
@@ -157,6 +158,7 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
 
   switch (result.status) {
     case IndexSearchStatus::error:
+      keep_missed_index_mark();
       return 0;
     case IndexSearchStatus::stopped:
       keep_missed_index_mark();

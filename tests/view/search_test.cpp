@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,48 @@ TEST_F(ActionTest, AnUnreadableRecordStopsABatchChange) {
     EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), "Batch change stopped at record 2:");
     EXPECT_EQ(calls, std::vector<std::string>{c.through_index ? "batch 5" : "batch 1"});
     record_view_state() = RecordViewState{};
+  }
+}
+
+// A search that ends without its summary (a batch change stopped it, an
+// index block could not be read) still marks the index when a change it
+// did not follow was made on the way: the end of the command would
+// otherwise put the current mark back over a stale key.
+TEST_F(ActionTest, ASearchEndedEarlyKeepsTheMarkOfAMissedIndexUpdate) {
+  const size_t block = 10 * (test::NAME_SIZE + 2);
+  const struct {
+    const char* what;
+    bool walk;
+    bool block_lost;  // the file loses its second block after the load
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"scan stopped by a failed batch write", false, false, {"batch 1", "batch 4"}},
+      {"walk stopped by a failed batch write", true, false, {"batch 6", "batch 1", "batch 4"}},
+      {"walk meets a block it cannot read", true, true, {"batch 6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    record_view_state() = RecordViewState{};
+    record_view_state().batch_field = test::AMOUNT_FIELD;
+    // Index RAM for one window block, two blocks in the file.
+    set_index_ram(22 + 3 * block);
+    write_index(test::text_index_bytes(test::NAME_SIZE, 10, {{{"SMILE", 6}}, {{"SMITH", 1}, {"SMITH", 4}}}));
+    active_file().index_name = "CUST";
+    ASSERT_TRUE(open_index());
+    if (c.block_lost) std::filesystem::resize_file(tmp.file("c/CUST.ndx"), 18 + 2 * block);
+    // Each change written leaves the index behind (as an edited index
+    // field of the shown record does); the write of record 4 fails.
+    selection_hooks().batch_change = [](int n, uint8_t* record) {
+      ++record_view_state().missed_index_count;
+      return batch(n, record);
+    };
+    criterion(test::NAME_FIELD, c.walk ? "*" : "*mi");  // a leading "*" scans
+    use_script("<Space>");  // for the error
+    run_search();
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_TRUE(index_not_current());
+    EXPECT_EQ(tmp.read_file("c/CUST.ndx").at(7), '*');
   }
 }
 
