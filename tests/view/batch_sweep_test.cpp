@@ -9,7 +9,10 @@
 // told the user so on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <set>
 #include <string>
@@ -65,6 +68,7 @@ std::string name_index() {
 // How the command is reached.
 enum class Via {
   table,        // "Table form": a scan fills the table, the keys act on it
+  table_index,  // the same, the table filled in key order by the index walk
   form_scan,    // "Screen form", the records read in file order
   form_index,   // "Screen form", the search walking the index ("*" on NAME)
 };
@@ -89,6 +93,10 @@ const SweepCase CASES[] = {
     {"cell edit of a number the total follows, index beside it", Via::table, true, "<Right><F9><F6>6<F10>Y", {1}},
     {"batch update of a text", Via::table, false, "<Right><Right><F7><F6>new<F10>Y", {1, 2, 4, 5, 6}},
     {"numbered batch update, index beside it", Via::table, true, "<Right><F7><F6>#<F10>Y", {1, 2, 4, 5, 6}},
+    // Key order puts Box (record 6) on the first row.
+    {"cell edit of the indexed field, table in key order", Via::table_index, true, "<F9><F6>Zed<F10>Y", {6}},
+    {"batch update of a table in key order", Via::table_index, true, "<Right><Right><F7><F6>new<F10>Y",
+     {1, 2, 4, 5, 6}, true},
     {"form batch change of a text", Via::form_scan, false, "<Home><F7><F6>new<Enter>Y", {1, 2, 4, 5, 6}},
     {"form numbered batch change, index beside it", Via::form_scan, true, "<Enter><F7><F6>#<Enter>Y",
      {1, 2, 4, 5, 6}},
@@ -161,8 +169,8 @@ class BatchSweepTest : public test::OrderSetTest {
 
     SearchCriteria& criteria = search_criteria();
     clear_search_criteria(RECORD_SIZE, count_fields());
-    if (c.via == Via::form_index) criteria.image1[2] = '*';
-    if (c.via == Via::table) {
+    if (c.via == Via::form_index || c.via == Via::table_index) criteria.image1[2] = '*';
+    if (c.via == Via::table || c.via == Via::table_index) {
       table_form_state() = TableFormState{};
       const int columns[][2] = {{1, 8}, {2, 5}, {5, 6}};
       for (size_t k = 0; k < 3; ++k) {
@@ -225,41 +233,58 @@ class BatchSweepTest : public test::OrderSetTest {
   }
 };
 
-TEST_F(BatchSweepTest, EveryFaultLeavesASoundSetAndEachRecordOldOrNew) {
-  for (const SweepCase& c : CASES) {
-    SCOPED_TRACE(c.what);
-    const std::string before = fil_bytes(ORDERS, CHAIN_HEAD);
-    // A run without faults gives the new image of every record.
-    prepare(c);
-    attempt();
-    const std::string after = fil();
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t n = 1; n <= ORDERS.size(); ++n) {
-      const bool differs = before.substr(n * RECORD_SIZE, RECORD_SIZE) != after.substr(n * RECORD_SIZE, RECORD_SIZE);
-      EXPECT_EQ(differs, c.changed.count(n) == 1) << "record " << n;
-    }
+// One sweep for each case, so that each is a test of its own.
+class BatchSweepCase : public BatchSweepTest, public ::testing::WithParamInterface<size_t> {};
 
-    test::SweepLimits limits;
-    limits.every_call = true;
-    limits.operations = {"read", "write", "short", "seek", "open", "close"};
-    limits.disk_step = 7;
-    prepare(c);
-    test::sweep_faults(
-        *faults, [&] { attempt(); },
-        [&](const std::string& fault) {
-          expect_sound(c, before, after, fault);
-          prepare(c);
-        },
-        limits);
+TEST_P(BatchSweepCase, EveryFaultLeavesASoundSetAndEachRecordOldOrNew) {
+  const SweepCase& c = CASES[GetParam()];
+  SCOPED_TRACE(c.what);
+  const std::string before = fil_bytes(ORDERS, CHAIN_HEAD);
+  // A run without faults gives the new image of every record.
+  prepare(c);
+  attempt();
+  const std::string after = fil();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t n = 1; n <= ORDERS.size(); ++n) {
+    const bool differs = before.substr(n * RECORD_SIZE, RECORD_SIZE) != after.substr(n * RECORD_SIZE, RECORD_SIZE);
+    EXPECT_EQ(differs, c.changed.count(n) == 1) << "record " << n;
   }
+
+  test::SweepLimits limits;
+  limits.every_call = true;
+  limits.operations = {"read", "write", "short", "seek", "open", "close"};
+  limits.disk_step = 7;
+  prepare(c);
+  test::sweep_faults(
+      *faults, [&] { attempt(); },
+      [&](const std::string& fault) {
+        expect_sound(c, before, after, fault);
+        prepare(c);
+      },
+      limits);
 }
+
+// The case's description as a test name: "cell edit of a text" gives
+// "cell_edit_of_a_text".
+std::string case_name(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name;
+  for (const char* p = CASES[info.param].what; *p != '\0'; ++p) {
+    const bool word = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+    if (word) name += *p;
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, BatchSweepCase, ::testing::Range<size_t>(0, std::size(CASES)), case_name);
 
 // A batch change of the record form that stops part way ends the search
 // without its summary; a change the index did not follow (the shown
 // record's indexed field) must still leave the index marked not current.
 TEST_F(BatchSweepTest, AStoppedFormBatchChangeLeavesTheIndexNotCurrent) {
-  const SweepCase& c = CASES[11];
-  ASSERT_EQ(std::string(c.what), "form batch change with the indexed field changed");
+  const SweepCase& c = *std::find_if(std::begin(CASES), std::end(CASES), [](const SweepCase& k) {
+    return std::string(k.what) == "form batch change with the indexed field changed";
+  });
   prepare(c);
   // The mark, record 1 (body, word), record 2's body.
   FaultPlan plan;
