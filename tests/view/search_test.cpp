@@ -402,8 +402,11 @@ TEST_F(SearchTest, IndexThatDisagreesWithTheRecordsFindsOnlyMatchingLiveRecords)
     ASSERT_TRUE(open_index());
     EXPECT_EQ(index_not_current(), !current);
     criterion(test::NAME_FIELD, "smith");
-    // Record 2 is deleted, 3 holds another name, 9 is past the end of the file.
-    EXPECT_EQ(search(), (std::vector<unsigned>{1, 4})) << (current ? "current" : "not current");
+    // Record 2 is deleted, 3 holds another name, 9 is past the end of the
+    // file: the walk cannot read it, which is said (the scan of an index
+    // not current never asks for it).
+    EXPECT_EQ(search("", "<snap><Space><Space>"), (std::vector<unsigned>{1, 4})) << (current ? "current" : "not current");
+    EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), current ? "Read error:" : "Records found = 2:");
   }
 }
 
