@@ -36,8 +36,7 @@ void sweep_faults(FaultHost& faults, const std::function<void()>& attempt,
     const unsigned long last = limits.every_call ? made[i] + 1 : limits.calls;
     for (unsigned long n = 1; n <= last; ++n) run(operations[i] + "=" + std::to_string(n));
   }
-  const uint64_t step = limits.disk_step == 0 ? 1 : limits.disk_step;
-  for (uint64_t limit = 0; limit < bytes; limit += step) run("disk=" + std::to_string(limit));
+  for (uint64_t limit = 0; limit < bytes; ++limit) run("disk=" + std::to_string(limit));
 }
 
 }  // namespace ldg::test

@@ -25,9 +25,6 @@ struct SweepLimits {
   // The operations to fail (names as in a fault plan: "read", "short", ...);
   // empty: every file operation.
   std::vector<std::string> operations;
-  // The disk fills after every this many bytes of the new space the
-  // fault-free run took.
-  uint64_t disk_step = 1;
 };
 
 // `attempt` sets up and runs the command with the FaultHost as the program's

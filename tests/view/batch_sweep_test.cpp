@@ -2,18 +2,19 @@
 // the table view's cell edit and batch update, and the record form's batch
 // change. Each runs the way View/Edit runs it (the search, the table or the
 // form, the end of the command) once for every call of each file operation
-// failing, every write coming out short, and a disk filling up; after each
-// run the set passes the check (an index at most marked not current, never
-// falsely current), every record the command changes is its old or its new
-// image and no other record changes, and a command that did not get through
-// told the user so on the screen.
+// failing and every write coming out short (a full disk they never meet:
+// rewriting records in place takes no new space); after each run the set
+// passes the check (an index at most marked not current, never falsely
+// current), every record the command changes is its old or its new image
+// and no other record changes, and a command that did not get through told
+// the user so on the screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,8 +199,9 @@ class BatchSweepTest : public test::OrderSetTest {
     return false;
   }
 
-  unsigned long writes_made = 0;
+  unsigned long writes_made = 0;  // by the last run
 
+  // Whether any screen of the run showed a failure.
   bool told() const {
     for (size_t i = 0; i < snapshot_count(); ++i) {
       for (int row : {PROMPT_ROW, MESSAGE_ROW}) {
@@ -253,7 +255,6 @@ TEST_P(BatchSweepCase, EveryFaultLeavesASoundSetAndEachRecordOldOrNew) {
   test::SweepLimits limits;
   limits.every_call = true;
   limits.operations = {"read", "write", "short", "seek", "open", "close"};
-  limits.disk_step = 7;
   prepare(c);
   test::sweep_faults(
       *faults, [&] { attempt(); },
