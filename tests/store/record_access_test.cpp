@@ -408,7 +408,8 @@ TEST_F(RecordAccess, NoFailedReadOrSeekLowersTheCountBelowWhatTheFileHolds) {
 
 // After the count is lowered the index may hold keys of records given up:
 // the check says so, for its caller to mark the index not current (the
-// main loop's marking is followed through in tests/e2e/store_short_file).
+// main loop's marking is followed through in tests/e2e/store_short_file_count_failed,
+// where the load cannot mark the index itself).
 // Declining changes nothing.
 TEST_F(RecordAccess, CorrectingTheCountIsReportedForTheIndex) {
   for (const bool yes : {true, false}) {
