@@ -777,8 +777,14 @@ int edit_table_cell(const TableCell& cell) {
     if (def.type == 'N' && form_state().calc_field_count > 0) recalc_record(record, size, false);
     // The index file is marked before the record changes (write-safety.md).
     if (!mark_index_before_record_write() || !write_record(cell.record_number, record)) {
-      // The record in memory goes back to what the file holds.
+      // The record in memory goes back to what the file holds, and the user
+      // learns that the change is not on disk: a failed write is not always
+      // named by the record store itself.
       take_back();
+      char message[40];
+      std::snprintf(message, sizeof message, "Record %u not saved", cell.record_number);
+      show_message(message);
+      wait_message_key();
     }
   } else {
     take_back();
