@@ -449,6 +449,34 @@ INSTANTIATE_TEST_SUITE_P(
                      *s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Brown", 3}, {"Jones", 2}, {"Smith", 1}}, {}});
                    },
                    {"CUST.ndx: directory entry 1 is empty, the header counts 2 blocks"}},
+        DamageCase{"a_data_block_without_keys",
+                   [](SetBytes& s) {
+                     *s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Brown", 3}, {"Jones", 2}, {"Smith", 1}}, {}});
+                     put16_at(*s.ndx, INDEX_DIRECTORY + 12 + 10, 2);
+                   },
+                   {"CUST.ndx: block 2 holds no keys"}},
+        DamageCase{"keys_in_the_block_of_a_new_index",
+                   [](SetBytes& s) {
+                     put16_at(*s.ndx, 16, 0);
+                     put16_at(*s.ndx, INDEX_DIRECTORY + 10, 0);
+                   },
+                   {"CUST.ndx: block 1 holds keys the directory does not name",
+                    "CUST.ndx: header counts 0 keys, the blocks hold 3"}},
+        DamageCase{"a_key_for_a_record_the_short_file_lacks",
+                   [](SetBytes& s) {
+                     s.fil.resize(record_at(4));
+                     *s.ndx = test::ndx_bytes("CUST", 1, 10, 10,
+                                              {{{"Brown", 3}, {"Jones", 2}, {"Smith", 1}, {"Zed", 4}}});
+                   },
+                   {"CUST.fil: header counts 4 records, the file holds only 3 whole ones",
+                    "CUST.fil: deleted chain: the header links to record 4, which the file does not hold",
+                    "CUST.ndx: block 1 entry 3: record 4 is not in the file"}},
+        DamageCase{"directory_names_a_block_twice",
+                   [](SetBytes& s) {
+                     *s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Brown", 3}, {"Jones", 2}}, {{"Smith", 1}}});
+                     put16_at(*s.ndx, INDEX_DIRECTORY + 12 + 10, 1);
+                   },
+                   {"CUST.ndx: directory names block 1 twice"}},
         DamageCase{"directory_key_not_the_highest",
                    [](SetBytes& s) { s.ndx->replace(INDEX_DIRECTORY, 5, "Zzzzz"); },
                    {"CUST.ndx: directory entry 0 does not hold the highest key of block 1"}},
