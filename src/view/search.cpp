@@ -263,9 +263,13 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
       view.delete_all_selected = false;
     } else {
       const bool update_index = !view.skip_index_on_delete && !record_view_state().index_search_running;
-      if (!hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index))
-        ++view.missed_index_count;
-      return 1;
+      if (hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index)) return 1;
+      ++view.missed_index_count;
+      // An index whose not-current mark cannot be written refuses every
+      // deletion, each with its error to acknowledge: the mass delete ends
+      // there, as Esc ends it, and this record and the rest go to the form.
+      if (!index_mark_refused()) return 1;
+      view.delete_all_selected = false;
     }
   }
   if (!s.display_records) return 1;
@@ -318,7 +322,10 @@ int finish_search(int count) {
   return 1;
 }
 
-int run_search() {
+namespace {
+
+// The search proper; run_search adds what must follow it however it ended.
+int search_and_act() {
   SelectionState& s = selection();
   SearchCriteria& c = search_criteria();
   const size_t size = source().record_size();
@@ -371,6 +378,18 @@ int run_search() {
     if (again != 'Y' && again != KEY_ENTER_CODE) return 1;
     s.display_records = true;
   }
+}
+
+}  // namespace
+
+int run_search() {
+  const int result = search_and_act();
+  // A search that ends without its summary (a batch change stopped by a
+  // failed write, a walk ended by an unreadable block) still leaves changes
+  // the index did not follow: the index must not go back to current at the
+  // end of the command.
+  if (record_view_state().missed_index_count > 0 && index_active() && !index_not_current()) mark_index_not_current();
+  return result;
 }
 
 }  // namespace ldg

@@ -16,9 +16,10 @@ cases_dir=$(realpath -e -- "$2") || { echo "crash: no case directory $2"; exit 1
 max_writes=${3:-80}
 cases=(add_append add_chain add_batches chain_undelete create_one_page create_overlay_page
        modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved
-       recview_delete_undelete recview_mass_delete misc_pack table_form_resave misc_autoload_replace)
+       recview_delete_undelete recview_mass_delete recview_mass_delete_index_walk misc_pack table_form_resave
+       misc_autoload_replace)
 # Cases that change or delete live records by design: only the check applies.
-changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete "
+changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete recview_mass_delete_index_walk "
 # Cases that renumber the live records (packing drops the deleted ones):
 # every live record must still be there, whatever its number.
 renumbers_records=" misc_pack "

@@ -17,6 +17,7 @@
 #include "core/program.h"
 #include "core/settings.h"
 #include "store/active_file.h"
+#include "shell/main_loop.h"
 #include "store/file_set.h"
 #include "support/drive_session.h"
 #include "support/ndx_fixture.h"
@@ -368,6 +369,25 @@ TEST_F(TableViewTest, TheRecordFormLeavesChangesToManyRecordsToTheTable) {
   EXPECT_EQ(record_view_state().batch_field, 0);
   EXPECT_NE(fil()[active_file().record_size + 1] & 0x80, 0);       // record 1 deleted
   EXPECT_EQ(fil()[2 * active_file().record_size + 1] & 0x80, 0);   // record 2 live
+}
+
+// "Delete all selected" on the form of a table row, index update declined:
+// the key stays behind, so the index file says not current from the
+// deletion on, before the table or the search has ended.
+TEST_F(TableViewTest, ADeletionThatLeavesItsKeyBehindMarksTheIndexAtOnce) {
+  ASSERT_TRUE(load({{"dd"}, {"bb"}}, true));
+  table_form().field[0] = 1;
+  table_form().width[0] = 8;
+  fill_list({1, 2});
+  keys("<F8><F6>AY<snap><Enter><Esc><Esc>");
+  EXPECT_EQ(show_table(0, 2, 2), 0);
+  EXPECT_EQ(snap_row(0, PROMPT_ROW), "Update index (Y/N)? <N>");
+  EXPECT_NE(fil()[active_file().record_size + 1] & 0x80, 0);  // record 1 deleted
+  EXPECT_EQ(record_view_state().missed_index_count, 1);
+  EXPECT_TRUE(index_not_current());
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
+  run_bookkeeping();
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
 }
 
 TEST_F(TableViewTest, TheIndexFieldMayBeEditedButLeavesTheIndexBehind) {
