@@ -100,6 +100,20 @@ bool abort_scan() {
   return false;
 }
 
+// A record the search cannot read ends the scan (the walk passes over the
+// rest of its block). Said on the message line, so that the count of records
+// found is not taken for all there are. A batch change must not pass a
+// record by: it stops there, as at a failed write; true then.
+bool unreadable_record(unsigned n) {
+  if (record_view_state().batch_field != 0) {
+    report_batch_stop(static_cast<int>(n));
+    return true;
+  }
+  show_message("Read error");
+  wait_message_key();
+  return false;
+}
+
 // The index walk, with the remaining criteria tested on each record.
 // Returns run_search's result; `used` is cleared when it could not run.
 int search_through_index(const std::vector<Criterion>& list, bool no_criterion, const SearchCriteria& c) {
@@ -114,7 +128,7 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
   int found = 0;
   const auto visit = [&](uint16_t n) {
     uint8_t* record = read_found(n);
-    if (record == nullptr) return IndexVisit::end_block;
+    if (record == nullptr) return unreadable_record(n) ? IndexVisit::stop : IndexVisit::end_block;
     // An index that no longer follows the records may name deleted records
     // or records whose field changed: those are not found. The index
     // field's own criterion is tested on the record as well, so that "*"
@@ -174,7 +188,10 @@ bool scan_records(const std::vector<Criterion>& list, const SearchCriteria& c, i
       run_first = n;
       record = run_start;
     }
-    if (record == nullptr) break;
+    if (record == nullptr) {
+      if (unreadable_record(n)) return false;
+      break;
+    }
     if (live(record, size) && tests.count_met(record, size, s.partial_match) >= required) {
       ++found;
       run_start = nullptr;
