@@ -112,6 +112,19 @@ TEST_F(MiscTest, AutoloadIsDeletedOnlyWhenAskedTo) {
   EXPECT_FALSE(backend.keys_used_up());
 }
 
+TEST_F(MiscTest, AnAutoloadFileThatCannotBeDeletedSaysSo) {
+  tmp.write_file("c/file.def", "C:\\DATA CUST CUST");
+  FaultPlan plan;
+  plan.remove = 1;
+  FaultHost faults(*posix, plan);
+  set_host(&faults);
+  HeadlessBackend& backend = use_script("NY<snap> ");
+  edit_autoload_file();
+  set_host(posix.get());
+  EXPECT_EQ(test::snapshot_line(&backend, 0, 1), "Can't delete <file.def>:");
+  EXPECT_TRUE(tmp.exists("c/file.def"));
+}
+
 TEST_F(MiscTest, AutoloadThatCannotBeWrittenSaysSo) {
   program().home_dir = "C:\\NOWHERE";
   HeadlessBackend& backend = use_script("Y<snap>  ");
