@@ -71,7 +71,13 @@ void edit_autoload_file() {
   if (!host().file_exists(name)) return;
   clear_prompt_line();
   put_text("Delete autoload file (Y/N)? <N>");
-  if (ask_yes_no() == 'Y') host().remove(name);
+  if (ask_yes_no() != 'Y') return;
+  // A file left behind loads again at the next start: the user must know.
+  if (!host().remove(name)) {
+    clear_prompt_line();
+    put_text("Can't delete <file.def>");
+    wait_message_key();
+  }
 }
 
 void run_dos_commands() {
