@@ -68,8 +68,11 @@ ColumnText field_text(int field, int width, const uint8_t* record) {
   return out;
 }
 
-// A computed result with the column's decimals when it reads as a number;
-// error texts ("!N/A") stay as they are.
+// A computed column's result, computed with the column's decimals (its
+// stored entry, decimals + 1) as an output form's decimals are: a result
+// rounded by the formula's own "%" (0 without one) and only then given the
+// column's decimals would print 0.5 as "0.00". Error texts ("!N/A") stay as
+// they are.
 ColumnText computed_text(int computed_index, int width, int formula, const uint8_t* record) {
   ColumnText out;
   out.numeric = true;
@@ -78,15 +81,15 @@ ColumnText computed_text(int computed_index, int width, int formula, const uint8
   const ReportForm& form = report_form();
   const std::string formula_text =
       slot_text(form.formulas[static_cast<size_t>(computed_index)].data(), FORMULA_BYTES, FORMULA_MAX);
-  const char* result = evaluate_formula(-1, formula_text.c_str(), record, active_file().record_size);
-  std::string text(result, strnlen(result, 30));
-  const size_t lead = text.find_first_not_of(' ');
-  const char first = lead == std::string::npos ? 0 : text[lead];
-  if (formula != 0 && (std::isdigit(static_cast<unsigned char>(first)) != 0 || first == '-' || first == '.')) {
-    char number[64];
-    std::snprintf(number, sizeof number, "%.*f", column_decimals(formula), parse_number(text.c_str(), static_cast<int>(text.size())));
-    text = number;
-  }
+  const std::vector<FormulaField> fields = formula_fields();
+  FormulaInputs in;
+  if (record != nullptr) in.record = std::span<const uint8_t>(record, active_file().record_size);
+  in.fields = fields;
+  in.blank_is_zero = settings().calc_blank_is_zero;
+  in.blank_results = formula_state().blank_results_mode;
+  in.output_decimals = std::clamp(formula, 0, 7);
+  const FormulaText result = compute_formula(formula_text, in);
+  const std::string text(result.data(), strnlen(result.data(), result.size()));
   out.text = text.substr(0, static_cast<size_t>(std::max(0, width)));
   return out;
 }
