@@ -524,6 +524,11 @@ bool emit_buffered(int c) {
     run.label_column = 0;
     run.label_row = 0;
     run.label_across = 0;
+    // The page ends after the row that holds its last record.
+    if (!on_screen() && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
+      run.records_printed = 0;
+      if (!emit_char(FORM_FEED)) return false;
+    }
   }
   if (c == '\n') return true;
   if (c == '\r') {
@@ -624,7 +629,9 @@ bool print_form_record(const uint8_t* record, int running_number) {
     ++p;
   }
   ++run.records_printed;
-  if (!screen && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
+  // Side by side, the form feed waits for the row of records to be written
+  // (emit_buffered): in the label buffer it would stand inside the row.
+  if (!screen && !side_by_side && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
     run.records_printed = 0;
     if (!form_char(FORM_FEED)) return false;
   } else {

@@ -337,6 +337,36 @@ TEST_F(ReportPrintTest, FormRecordsSideBySide) {
   EXPECT_EQ(out, expected);
 }
 
+// A form feed can only come between rows of records printed side by side:
+// written into the label buffer it would stand inside a row. It follows the
+// row in which the R-th record since the last one was printed.
+TEST_F(ReportPrintTest, FormFeedsOfRecordsSideBySideFallBetweenRows) {
+  auto row = [](const std::string& a, const std::string& b) {
+    return a + std::string(10 - a.size(), ' ') + b + std::string(10 - b.size(), ' ') + "\n\r";
+  };
+  const std::string blank = row("", "");
+  struct Case {
+    const char* setup;
+    int records;
+    std::string expected;
+  } cases[] = {
+      {".P2 C2 S10 L10 R1", 3, row("A", "B") + blank + "\f" + row("C", "") + blank + "\f"},
+      {".P2 C2 S10 L10 R2", 3, row("A", "B") + blank + "\f" + row("C", "") + blank + "\f"},
+      {".P2 C2 S10 L10 R3", 4, row("A", "B") + blank + row("C", "D") + blank + "\f"},
+      {".P2 C2 S10 L10 R3", 5, row("A", "B") + blank + row("C", "D") + blank + "\f" + row("E", "") + blank + "\f"},
+      {".P2 C2 S10 L10 R0", 3, row("A", "B") + blank + row("C", "") + blank + "\f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setup) + " records " + std::to_string(c.records));
+    TearDown();
+    SetUp();
+    design({c.setup, "[1]", "\\"});
+    std::vector<std::string> records;
+    for (int i = 0; i < c.records; ++i) records.push_back(record(std::string(1, static_cast<char>('A' + i)), "", ""));
+    EXPECT_EQ(print(records), c.expected);
+  }
+}
+
 TEST_F(ReportPrintTest, FormDesignErrorsEndTheRun) {
   struct Case {
     const char* line;
