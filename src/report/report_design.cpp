@@ -664,7 +664,15 @@ void run_designed_report() {
   run.sub_totals = {};
   const bool device = state.output_device == DEVICE_PRINTER || state.output_device == DEVICE_AUX;
   transfer_state().output_mode = device ? OUTPUT_TO_EXPORT_DEVICE : OUTPUT_TO_EXPORT;
-  if (device) use_printer_setup(state.output_device);
+  if (device) {
+    use_printer_setup(state.output_device);
+    // A device that did not take the setup sequence has said so; the search
+    // screen would only lead to a report that prints nothing.
+    if (output_failed()) {
+      if (text_file != NO_FILE) host().close(text_file);
+      return;
+    }
+  }
   transfer_session().mode = TRANSFER_NONE;
   set_report_record_writer(print_report_record);
 
