@@ -22,6 +22,7 @@
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
+#include "form/overlay_editor.h"
 #include "index/index_file.h"
 #include "platform/host.h"
 #include "report/output_device.h"
@@ -470,8 +471,8 @@ bool edit_form_design(bool new_design) {
         draw_design_window(top);
         break;
       case KEY_F1:
-        list_field_names(1);
-        draw_design_window(top);
+        // Only a look at the field names: the picker's choice is not used.
+        choose_field();
         redraw_design_prompts(new_design);
         break;
       case KEY_F4:
@@ -485,7 +486,9 @@ bool edit_form_design(bool new_design) {
         set_cursor(PROMPT_ROW, 25);
         const int fill = get_key();
         if (!console().extended_key && fill >= 32 && fill < 127) {
-          for (int c = 0; c <= last_column; ++c) design_row(line)[c] = static_cast<uint8_t>(fill);
+          // To the line width, also past the columns the window shows.
+          const int fill_last = std::clamp(form.line_width, 0, DESIGN_COLUMNS - 1);
+          for (int c = 0; c <= fill_last; ++c) design_row(line)[c] = static_cast<uint8_t>(fill);
           typed = typed || fill > ' ';
         }
         draw_design_window(top);
