@@ -502,6 +502,9 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
   }
   // What the screen held before (the criteria form) must not show beside the line.
   if (screen) clear_to_eol();
+  // A record stands on the screen page the last page change began, so the
+  // report end must not draw the page head over it.
+  run.new_screen_page = false;
   if (!end_report_line()) return false;
   return ask_stop();
 }
