@@ -724,6 +724,9 @@ void print_table_records() {
     ++printed;
     if (!export_record(static_cast<int>(number), record, printed)) break;
   }
+  // The end of the list as the end of a search, but without the table view
+  // coming back after the report; table mode stays on.
+  selection().table_mode = false;
   finish_search(printed);
   selection().table_mode = true;
 }
