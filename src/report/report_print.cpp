@@ -160,7 +160,6 @@ ScreenPager& screen_pager() {
   return pager;
 }
 
-constexpr int WORK_BOTTOM_ROW = 13;
 constexpr int LINES_BEFORE_QUESTION = 8;
 
 // Makes room on the bottom row for the held line ends. False: Esc at the
@@ -515,6 +514,16 @@ bool emit_buffered(int c) {
   const int across = std::clamp(form.columns_across, 0, 9);
   const int row_width = std::min(across * form.column_step, LABEL_ROW_MAX);
   if (run.label_across >= across) {
+    // On the screen each row of records is a page of the work area: the
+    // records of one row are shown together, from row 3.
+    if (on_screen()) {
+      for (int r = WORK_TOP_ROW; r <= WORK_BOTTOM_ROW; ++r) {
+        set_cursor(r, 0);
+        clear_to_eol();
+      }
+      set_cursor(WORK_TOP_ROW, 0);
+    }
+    run.labels_written = true;
     const int rows = std::clamp(form.page_length, 0, LABEL_ROWS);
     for (int r = 0; r < rows; ++r) {
       if (!emit_offset(form.left_offset)) return false;
@@ -573,8 +582,13 @@ bool print_form_record(const uint8_t* record, int running_number) {
   size_t p = 0;
   if (!text.empty() && text[0] == '.') p = text.find('\n') + 1;
   clear_message_line();
-  set_cursor(WORK_TOP_ROW, 0);
-  clear_to_eol();
+  // Side by side on the screen the record goes into the label buffer; the
+  // screen keeps the row of records last written until the next replaces it.
+  if (!side_by_side || !screen) {
+    set_cursor(WORK_TOP_ROW, 0);
+    clear_to_eol();
+  }
+  run.labels_written = false;
   screen_pager() = ScreenPager{};
   if (!side_by_side && !emit_offset(form.left_offset)) return false;
   FormCursor at;
@@ -644,7 +658,9 @@ bool print_form_record(const uint8_t* record, int running_number) {
   bool go_on = true;
   if (!screen) {
     go_on = form.stop_for_page_change ? ask_page_continue() : ask_stop();
-  } else if (!side_by_side || (run.label_across + 1 >= form.columns_across && running_number > 1)) {
+  } else if (!side_by_side || run.labels_written) {
+    // Side by side: when this record began a new row, so that the row before
+    // it is on the screen now.
     go_on = ask_page_continue();
   }
   run.label_column = 0;
