@@ -1,5 +1,6 @@
 #include "fileset/pack_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ namespace {
 // Index RAM keeps its header in front of the buffer and two bytes of slack
 // behind it, as the index code lays it out.
 constexpr size_t PACK_BUFFER_SLACK = 2;
+
+// A line of the message or prompt line that names a file: when it is wider
+// than the window the name gives way, cut from the left behind "...", so
+// that the words around it (the counts of the end message) stay readable
+// and the name keeps its most telling part, the file itself.
+std::string fit_name_in_line(const std::string& before, const std::string& name, const std::string& after,
+                             size_t width = WINDOW_COLS) {
+  const size_t after_shown = after.find_last_not_of(' ') + 1;  // trailing blanks may fall off the edge
+  if (before.size() + name.size() + after_shown <= width) return before + name + after;
+  const size_t room = width > before.size() + after_shown ? width - before.size() - after_shown : 0;
+  std::string shown;
+  if (room > 3)
+    shown = "..." + name.substr(name.size() - (room - 3));
+  else
+    shown = name.substr(name.size() - std::min(room, name.size()));
+  return before + shown + after;
+}
 
 std::string with_backslash(std::string path) {
   if (path.empty() || path.back() != '\\') path += '\\';
@@ -71,10 +89,8 @@ FileHandle create_packed_file(const std::string& name) {
   for (;;) {
     const FileHandle handle = host().create(name);
     if (handle != NO_FILE) return handle;
-    char line[80];
     clear_prompt_line();
-    std::snprintf(line, sizeof line, "Can't create %.60s", name.c_str());
-    put_text(line);
+    put_text(fit_name_in_line("Can't create ", name, "").c_str());
     show_message("Correct, press a key (or Esc).");
     if (get_key() == 27) return NO_FILE;
   }
@@ -277,13 +293,12 @@ bool pack_file() {
   const bool swapped = swap_record_files(names);
   if (!swapped) {
     clear_prompt_line();
-    std::snprintf(line, sizeof line, "Packed file is %.60s", names.packed.c_str());
-    put_text(line);
+    // One column is left for the colon of the wait that follows.
+    put_text(fit_name_in_line("Packed file is ", names.packed, "", WINDOW_COLS - 1).c_str());
     wait_message_key();
   }
-  std::snprintf(line, sizeof line, "%d records in %.40s (%d discarded). ", kept, names.target.c_str(),
-                static_cast<int>(count) - kept);
-  show_message(line);
+  std::snprintf(line, sizeof line, " (%d discarded). ", static_cast<int>(count) - kept);
+  show_message(fit_name_in_line(std::to_string(kept) + " records in ", names.target, line).c_str());
   back_home();
   lease.release();
   mark_index_not_current();

@@ -782,11 +782,18 @@ bool build_index() {
     return true;
   }
 
+  if (index_active() && end == BuildEnd::no_entries) {
+    // No live record (a new file, or every record deleted): the empty index
+    // is the right one, and current. That is a finished build, not a failed
+    // one; reporting it as failed would also make Create drop a newly named
+    // index the user has just asked for.
+    const bool written = write_empty_index(current_mark());
+    load_index();
+    if (written) return true;
+    end = BuildEnd::failed;
+  }
   if (index_active()) {
-    if (end == BuildEnd::no_entries) {
-      // No live record: the empty index is the right one, and current.
-      write_empty_index(current_mark());
-    } else if (index_written) {
+    if (index_written) {
       // Whatever the failed build left in the file, an empty index marked
       // not current says the truth about it.
       write_empty_index(INDEX_NOT_CURRENT_MARK);

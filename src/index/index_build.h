@@ -54,7 +54,8 @@ bool merge_runs(int first_run, int output_run, size_t entry_size);
 
 // Fills the freshly created and loaded index from the record file (in RAM,
 // or through run files when the records do not fit in one batch) and writes
-// it. On failure the key count is 0, "Bad index creation" (63) is reported,
+// it. A file without live records gets an empty index marked current, which
+// counts as success. On failure the key count is 0, "Bad index creation" (63) is reported,
 // and the index left on disk is an empty one or marked not current, never a
 // half-written one that claims to be current.
 bool build_index();

@@ -81,6 +81,9 @@ void draw_page(const WorkingCopy& w, bool letters) {
   }
 }
 
+// The colour a colour character stands for, as the console takes it.
+int colour_number(int character) { return (character - '0') & 0x0F; }
+
 // A prompt on the prompt line and one character typed: the character, or 0.
 int ask_one_character(const char* prompt) {
   clear_prompt_line();
@@ -117,6 +120,12 @@ void take_attribute(const char* prompt, uint16_t& attribute, bool& is_reverse, u
   if (c == 'R' || c == 'r') {
     attribute = console().attrs.reverse;
   } else if (c >= '0' && c <= '9') {
+    // A foreground the same as the background would hide every field name
+    // (or all data) on the forms.
+    if (colour_number(c) == ((console().attrs.normal >> 12) & 0x0F)) {
+      beep();
+      return;
+    }
     attribute = attribute_for_foreground(c);
   } else {
     return;
@@ -131,9 +140,17 @@ void take_attribute(const char* prompt, uint16_t& attribute, bool& is_reverse, u
 void change_colours() {
   Settings& s = settings();
   const int background = ask_one_character("Background color: ");
-  if (background != 0) s.background = static_cast<char>(background);
   const int foreground = ask_one_character("Foreground color: ");
-  if (foreground != 0) s.foreground = static_cast<char>(foreground);
+  const char new_background = background != 0 ? static_cast<char>(background) : s.background;
+  const char new_foreground = foreground != 0 ? static_cast<char>(foreground) : s.foreground;
+  // Text in the colour of its background is invisible, and the screen one
+  // would have to read to undo it is invisible too: such a pair is refused.
+  if (colour_number(new_background) == colour_number(new_foreground)) {
+    beep();
+    return;
+  }
+  s.background = new_background;
+  s.foreground = new_foreground;
   ScreenAttributes& attrs = console().attrs;
   const uint16_t old_normal = attrs.normal;
   const uint16_t old_reverse = attrs.reverse;

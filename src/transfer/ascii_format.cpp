@@ -99,15 +99,37 @@ struct ItemSink {
   size_t length;
   size_t stored = 0;
 
+  bool after_nul = false;  // a NUL byte of data came before (delimited form)
+
   void put(int c) {
     if (destination != nullptr && stored < length) destination[stored++] = static_cast<uint8_t>(c);
+  }
+  // A data byte of a delimited item. A field's text ends at its first NUL
+  // (the rest is padding), so text after a NUL would lie hidden in the
+  // record: invisible on the form, lost on the next export, yet part of
+  // searches and keys. As in the fixed-length form, a NUL may only be
+  // followed by NULs; false for any other byte after one that would be
+  // stored (bytes past the field's length, or of a skipped item, hide
+  // nothing).
+  bool put_data(int c) {
+    if (destination == nullptr || stored >= length) return true;
+    if (after_nul && c != 0) return false;
+    if (c == 0) after_nul = true;
+    put(c);
+    return true;
   }
   // Forgets what was stored (the blanks before a quoted item).
   void drop_all() {
     if (destination != nullptr) std::memset(destination, 0, stored);
     stored = 0;
+    after_nul = false;
   }
 };
+
+int bad_after_nul(int c, ItemFault* fault) {
+  if (fault != nullptr) *fault = ItemFault{true, 0, c};
+  return ITEM_BAD;
+}
 
 // After a CR that is not data: with an LF record break a CR LF pair is the
 // line end, as files written with CR LF line ends have it.
@@ -154,7 +176,7 @@ int read_delimited(ByteSource& in, const BreakChars& chars, char type, ItemSink&
       const int next = in.peek();
       if (next == delimiter && doubles_delimiter(chars)) {
         in.get();
-        sink.put(c);
+        if (!sink.put_data(c)) return bad_after_nul(c, fault);
         continue;
       }
       if (next < 0) return ITEM_END_OF_FILE;
@@ -174,7 +196,7 @@ int read_delimited(ByteSource& in, const BreakChars& chars, char type, ItemSink&
       return ITEM_BAD;
     }
     if (in_quotes) {
-      sink.put(c);
+      if (!sink.put_data(c)) return bad_after_nul(c, fault);
       continue;
     }
     if (c == chars.field_break) return ITEM_DONE;
@@ -185,7 +207,7 @@ int read_delimited(ByteSource& in, const BreakChars& chars, char type, ItemSink&
     if (c == CR && chars.field_break == LF) continue;
     // An alphanumeric item that never opens quotes keeps its bytes: plain
     // words left unquoted by other programs load as written.
-    sink.put(c);
+    if (!sink.put_data(c)) return bad_after_nul(c, fault);
   }
 }
 

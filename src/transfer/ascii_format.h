@@ -95,7 +95,7 @@ constexpr int ITEM_DONE = 1;
 
 // Why an item was bad text: the two bytes of the debug message.
 struct ItemFault {
-  bool after_nul = false;  // fixed-length: a byte other than NUL after a NUL
+  bool after_nul = false;  // a byte other than NUL after a NUL of data
   int delimiter = 0;       // delimited: the closing delimiter ...
   int byte = 0;            // ... and the byte that followed it (-1: none)
 };

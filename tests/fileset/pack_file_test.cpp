@@ -382,11 +382,53 @@ TEST_F(PackTest, PackingIntoAnotherDirectoryFindsTheRecordFileInTheDataDirectory
   EXPECT_EQ(file_of("CUST.FIL", "OUT"), packed_for(p, old));
   EXPECT_EQ(file_of("CUST.BAK", "OUT"), old);
   EXPECT_FALSE(file_of("CUST.PAC", "OUT").has_value());
-  // The line is cut at the screen's edge.
-  EXPECT_EQ(test::message_line(), "3 records in C:\\OUT\\CUST.FIL (2 discarde");
+  // Too long for the line: the name gives way, the counts stay.
+  EXPECT_EQ(test::message_line(), "3 records in ...\\CUST.FIL (2 discarded).");
   // The data directory is current again; its index is marked not current.
   EXPECT_EQ(host().current_directory('C'), "C:\\DATA");
   EXPECT_TRUE(test::read_ndx(*file_of("CUST.ndx", "DATA")).current_mark_is_star());
+}
+
+// The lines that name the packing's files are 40 columns wide at most. A name
+// too long for its line is cut from the left behind "...", so that the
+// counts of the end message and the file itself stay in sight; one that
+// fits is shown whole.
+TEST_F(PackTest, LongNamesGiveWayToTheWordsAroundThem) {
+  struct Case {
+    const char* path;
+    const char* fault;
+    const char* first_wait;   // the prompt line at the first wait for a key ("": not looked at)
+    const char* end_line;     // the message line at the end
+  };
+  const Case cases[] = {
+      {"\\", "", "", "3 records in C:\\CUST.FIL (2 discarded)."},
+      {"\\ARCHIVES\\YEAR1995", "", "", "3 records in ...\\CUST.FIL (2 discarded)."},
+      {"\\ARCHIVES\\YEAR1995", "rename=1", "Packed file is ...VES\\YEAR1995\\CUST.PAC:",
+       "3 records in ...\\CUST.FIL (2 discarded)."},
+      {"\\ARC", "rename=1", "Packed file is C:\\ARC\\CUST.PAC:", "3 records in ...\\CUST.FIL (2 discarded)."},
+      {"\\ARCHIVES\\YEAR1995\\PACKED", "create=1", "Can't create ...YEAR1995\\PACKED\\CUST.PAC",
+       "3 records in ...\\CUST.FIL (2 discarded)."},
+  };
+  const Pattern p{"", "LDDLL", false};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.fault);
+    empty_drive();
+    start();
+    faults->set_plan(FaultPlan{});
+    std::string dir_name = c.path;
+    for (char& ch : dir_name)
+      if (ch == '\\') ch = '/';
+    tmp.make_dir("c" + dir_name);
+    load(fil_for(p));
+    if (*c.fault != '\0') faults->set_plan(test::fault_plan_text(c.fault));
+    HeadlessBackend& backend = use_script(std::string(c.path) + "<Enter><Enter><snap>" + std::string(30, ' '));
+    EXPECT_TRUE(pack_file());
+    faults->set_plan(FaultPlan{});
+    EXPECT_EQ(test::message_line(), c.end_line);
+    if (*c.first_wait != '\0') {
+      EXPECT_EQ(test::snapshot_line(&backend, 0, PROMPT_ROW), c.first_wait);
+    }
+  }
 }
 
 // Every file operation of packing, made to fail in turn: afterwards the

@@ -342,23 +342,29 @@ TEST_F(IndexBuildTest, MergeBuildSkipsStretchesOfDeletedRecords) {
   EXPECT_TRUE(run_files_left().empty());
 }
 
+// A new file (no record at all) and one whose records are all deleted: the
+// empty index is the right result, marked current, and the build succeeds
+// without a word, in RAM and by merge alike.
 TEST_F(IndexBuildTest, FileWithoutLiveRecordsKeepsAnEmptyCurrentIndex) {
-  for (const size_t ram : {size_t{8000}, size_t{22 + 3 * 50}}) {
-    SCOPED_TRACE(ram);
-    std::vector<std::string> records;
-    for (int i = 0; i < 25; ++i) records.push_back(record("gone", "", 0x8000));
-    size_buffers(4000, ram);
-    write_and_load(records, empty_ndx(test::NAME_FIELD, 3, 10, '*'));
-    use_script(" ");
-    const NdxFile f = build(false);
-    EXPECT_EQ(message_line(), "ERROR [Bad index creation:1-63]:");
-    ASSERT_TRUE(f.ok);
-    EXPECT_FALSE(f.current_mark_is_star());
-    EXPECT_EQ(f.key_count, 0);
-    EXPECT_EQ(f.block_count, 1);
-    EXPECT_TRUE(f.directory.empty());
-    EXPECT_EQ(index_header().key_count, 0);
-    EXPECT_TRUE(run_files_left().empty());
+  for (const int deleted : {0, 25}) {
+    for (const size_t ram : {size_t{8000}, size_t{22 + 3 * 50}}) {
+      SCOPED_TRACE(testing::Message() << deleted << " deleted records, index RAM " << ram);
+      std::vector<std::string> records;
+      for (int i = 0; i < deleted; ++i) records.push_back(record("gone", "", 0x8000));
+      size_buffers(4000, ram);
+      write_and_load(records, empty_ndx(test::NAME_FIELD, 3, 10, '*'));
+      use_script(" ");  // the key an error message would wait for
+      const NdxFile f = build();
+      EXPECT_EQ(message_line(), "");
+      ASSERT_TRUE(f.ok);
+      EXPECT_FALSE(f.current_mark_is_star());
+      EXPECT_FALSE(index_not_current());
+      EXPECT_EQ(f.key_count, 0);
+      EXPECT_EQ(f.block_count, 1);
+      EXPECT_TRUE(f.directory.empty());
+      EXPECT_EQ(index_header().key_count, 0);
+      EXPECT_TRUE(run_files_left().empty());
+    }
   }
 }
 

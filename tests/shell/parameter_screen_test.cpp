@@ -291,6 +291,43 @@ TEST_F(ParameterScreenTest, ColoursTakeEffectAtOnceAndAttributesFollow) {
   EXPECT_EQ(settings().foreground, '3');
 }
 
+// A pair of colours that would hide the text is refused with a beep, and so
+// is a name or data colour the same as the background: the screen stays
+// readable. Colours are taken as the console takes them (the low four bits
+// of the character's distance from "0"), so "A" is the same colour as "1".
+struct InvisibleCase {
+  const char* keys;
+  const char* row;  // the letters page row that must show the colours unchanged
+  int row_number;
+};
+
+class InvisibleColours : public ParameterScreenTest, public ::testing::WithParamInterface<InvisibleCase> {};
+
+TEST_P(InvisibleColours, AreRefused) {
+  load();
+  const uint16_t normal = console().attrs.normal;
+  const uint16_t name = console().attrs.name;
+  const uint16_t data = console().attrs.data;
+  int beeps = 0;
+  const std::string page = page_after(std::string("M") + GetParam().keys, &beeps);
+  EXPECT_EQ(beeps, 1);
+  EXPECT_EQ(snap_row(page, GetParam().row_number), pad(GetParam().row));
+  EXPECT_EQ(console().attrs.normal, normal);
+  EXPECT_EQ(console().attrs.name, name);
+  EXPECT_EQ(console().attrs.data, data);
+  EXPECT_EQ(settings().background, '0');
+  EXPECT_EQ(settings().foreground, '7');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvisibleColours,
+    ::testing::Values(InvisibleCase{"D3<Enter>3<Enter>", "  D. Colors (bg fg)   : 0 7", 7},
+                      InvisibleCase{"D7<Enter><Enter>", "  D. Colors (bg fg)   : 0 7", 7},
+                      InvisibleCase{"D<Enter>0<Enter>", "  D. Colors (bg fg)   : 0 7", 7},
+                      InvisibleCase{"D1<Enter>A<Enter>", "  D. Colors (bg fg)   : 0 7", 7},
+                      InvisibleCase{"A0<Enter>", "  A. Name attribute   : Nor 7", 4},
+                      InvisibleCase{"B0<Enter>", "  B. Data attribute   : Nor 7", 5}));
+
 struct DrivesCase {
   const char* typed;
   const char* drives;

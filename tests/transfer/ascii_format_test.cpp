@@ -178,6 +178,37 @@ TEST(ReadDataItem, BadSequenceNamesTheBytes) {
   EXPECT_EQ(fault.byte, 'x');
 }
 
+// A field's text ends at its first NUL, so text after a NUL inside an item
+// would be stored out of sight. As in the fixed-length form, a NUL may only
+// be followed by NULs, wherever the item's bytes come from.
+TEST(ReadDataItem, DelimitedTextAfterANulIsBad) {
+  const BreakChars d{};
+  const std::vector<ItemCase> cases = {
+      {"quoted", d, 'A', 6, "\"a\0b\",x"s, ITEM_BAD, padded("a", 6), "\",x"},
+      {"unquoted", d, 'A', 6, "a\0b,x"s, ITEM_BAD, padded("a", 6), ",x"},
+      {"numeric", d, 'N', 6, "1\0" "2,x"s, ITEM_BAD, padded("1", 6), ",x"},
+      {"a doubled delimiter after it", d, 'A', 6, "\"a\0\"\"\","s, ITEM_BAD, padded("a", 6), "\","},
+      {"NULs at the end are padding", d, 'A', 6, "\"ab\0\0\",x"s, ITEM_DONE, padded("ab", 6), "x"},
+      {"NUL before the quotes is dropped with them", d, 'A', 6, " \0\"ab\",x"s, ITEM_DONE, padded("ab", 6), "x"},
+      {"past the field length nothing is hidden", d, 'A', 2, "\"ab\0cd\",x"s, ITEM_DONE, "ab", "x"},
+  };
+  check_items(cases);
+
+  const std::string bad = "\"a\0b\","s;  // a MemorySource only views its bytes
+  MemorySource in(bad);
+  uint8_t dest[4] = {};
+  ItemFault fault;
+  EXPECT_EQ(read_data_item(in, d, TransferField{1, 'A', 0, 4}, dest, false, &fault), ITEM_BAD);
+  EXPECT_TRUE(fault.after_nul);
+  EXPECT_EQ(fault.byte, 'b');
+
+  // A skipped item stores nothing, so nothing can hide in it.
+  const std::string skipped_text = "\"a\0b\",x"s;
+  MemorySource skipped(skipped_text);
+  EXPECT_EQ(read_data_item(skipped, d, TransferField{-1, 'A', 0, 4}, nullptr, false), ITEM_DONE);
+  EXPECT_EQ(rest_of(skipped), "x");
+}
+
 TEST(ReadDataItem, MergingFillsTheRestWithNul) {
   const std::vector<ItemCase> cases = {
       {"short text", BreakChars{}, 'A', 6, "\"ab\",", ITEM_DONE, padded("ab", 6), ""},
