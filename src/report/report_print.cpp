@@ -332,6 +332,13 @@ bool print_line_headings(int running_number) {
       run.records_per_page =
           std::max(1, form.lines_per_page - 12 + (form.subtotals_on ? 0 : 1) - header_line_count());
     if (!screen) put_text_at(13, 25, "** PRINTING **");
+    // The first screen page: the criteria form must not show in the rows a
+    // page skips (an empty key group, the line that ends it).
+    if (screen)
+      for (int row = WORK_TOP_ROW; row <= WORK_BOTTOM_ROW; ++row) {
+        set_cursor(row, 0);
+        clear_to_eol();
+      }
   }
   run.page_first_line = output_state().lines_written;
   if (!screen) {
