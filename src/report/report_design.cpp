@@ -655,6 +655,9 @@ void run_designed_report() {
   ReportForm& form = report_form();
   ReportState& state = report_state();
   set_output_channel(state.output_device);
+  // On the screen a line report shows what fits and drops the rest of each
+  // line; wrapped, a wide line would run into the row of the next record.
+  output_state().clip_screen_lines = !form.report_is_form;
   const FileHandle text_file = open_report_text_file(form);
   std::snprintf(state.design_kind, sizeof state.design_kind, "%s", form.report_is_form ? "Form" : "Line");
   ReportRun& run = report_run();
@@ -706,6 +709,7 @@ void run_designed_report() {
   selection_outlets().print_statistics = nullptr;
   selection_now.output_mode = 0;
   finish_report_pages();
+  output_state().clip_screen_lines = false;
   if (output_state().disk_output) close_disk_output();
   if (output_state().setup_used && device) send_reset_sequence();
   set_report_record_writer(nullptr);

@@ -712,6 +712,9 @@ void print_report_end() {
     draw_screen_header();
     set_cursor(WORK_TOP_ROW, 0);
   }
+  // The statistics table is wider than the screen; it wraps there, as a
+  // table that lost its averages and deviations would be of no use.
+  output_state().clip_screen_lines = false;
   if (!emit_text(statistics_heading())) return;
   const ColumnTable& table = column_table();
   int computed = 0;
