@@ -128,10 +128,7 @@ int apply_batch(int record_number, uint8_t* record, const uint8_t* stored) {
     // A short write may have left part of the record behind: the stored
     // contents go back, so the record is either changed or untouched.
     write_record(static_cast<unsigned>(record_number), stored);
-    char message[48];
-    std::snprintf(message, sizeof message, "Batch change stopped at record %d", record_number);
-    show_message(message);
-    wait_message_key();
+    report_batch_stop(record_number);
     return 0;
   }
   count_index_miss(stored, record, size);
@@ -844,6 +841,13 @@ int show_record_form(int record_number, uint8_t* record) {
   const ViewingRecords viewing;
   RecordForm form(record_number, record);
   return form.run();
+}
+
+void report_batch_stop(int record_number) {
+  char message[48];
+  std::snprintf(message, sizeof message, "Batch change stopped at record %d", record_number);
+  show_message(message);
+  wait_message_key();
 }
 
 int apply_batch_change(int record_number, uint8_t* record) {

@@ -53,4 +53,9 @@ int show_record_form(int record_number, uint8_t* record);
 // failed (reported here; the record is then as it was, in RAM and on disk).
 int apply_batch_change(int record_number, uint8_t* record);
 
+// "Batch change stopped at record %d", waiting for a key: a batch change
+// that ends part way, at a record that could not be written or read (the
+// records before it are changed, it and the rest are not).
+void report_batch_stop(int record_number);
+
 }  // namespace ldg

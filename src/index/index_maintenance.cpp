@@ -115,13 +115,31 @@ bool mark_file_before_writing() {
 }  // namespace
 
 bool mark_index_before_record_write() {
-  if (!usable_current_index()) return true;
-  if (mark_file_before_writing()) {
-    index_state().index_touched = true;
+  if (!index_active()) return true;
+  IndexState& state = index_state();
+  if (!index_not_current()) {
+    if (mark_file_before_writing()) {
+      state.index_touched = true;
+      return true;
+    }
+    mark_index_not_current();
+  } else if (state.file_marked || mark_index_not_current()) {
+    // An index that is not current has no keys to keep up; only its file
+    // must say so. After a mark that could not be written RAM says not
+    // current while the file still claims to be: every later record write
+    // of the command tries the mark again instead of passing unguarded.
     return true;
   }
-  mark_index_not_current();
-  index_state().index_touched = false;
+  state.index_touched = false;
+  return show_error(16, "Index not marked. ");
+}
+
+bool index_mark_refused() { return index_active() && index_not_current() && !index_state().file_marked; }
+
+bool mark_index_before_missed_update() {
+  if (!index_active()) return true;
+  if (index_not_current() && index_state().file_marked) return true;
+  if (mark_index_not_current()) return true;
   return show_error(16, "Index not marked. ");
 }
 
@@ -378,7 +396,11 @@ bool delete_index_key(uint16_t record_number, uint8_t* record, bool update_index
   StatusWord status;
   if (record == nullptr || !decode_status_word(record, size, status)) return false;
   const int16_t head = file.first_deleted;
-  if (update_index && !mark_index_before_record_write()) return false;
+  // A key left behind (an index walk is running, or the user declined the
+  // update) no longer matches the records once this record is deleted: the
+  // file says so before the record changes, not only at the end of the
+  // search, which a failed write, an aborted walk or a crash never reaches.
+  if (!(update_index ? mark_index_before_record_write() : mark_index_before_missed_update())) return false;
   // A record that is already deleted keeps its place in the chain: linking
   // it again would make the chain run in a circle.
   if (status.live() && static_cast<int>(record_number) != head) {

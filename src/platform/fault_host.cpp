@@ -102,6 +102,22 @@ void FaultHost::set_plan(const FaultPlan& plan) {
   reset();
 }
 
+unsigned long FaultHost::calls_of(std::string_view operation) const {
+  if (operation == "open") return calls_.open;
+  if (operation == "create") return calls_.create;
+  if (operation == "read") return calls_.read;
+  if (operation == "write" || operation == "short" || operation == "kill") return calls_.write;
+  if (operation == "seek") return calls_.seek;
+  if (operation == "close") return calls_.close;
+  if (operation == "rename") return calls_.rename;
+  if (operation == "remove") return calls_.remove;
+  if (operation == "open_text") return calls_.open_text;
+  if (operation == "truncate") return calls_.truncate;
+  if (operation == "replace") return calls_.replace;
+  if (operation == "device") return calls_.device;
+  return 0;
+}
+
 void FaultHost::reset() {
   calls_ = Calls{};
   bytes_written_ = 0;

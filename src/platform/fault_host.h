@@ -61,6 +61,10 @@ class FaultHost : public Host {
   void reset();
   // Bytes that took new space: written past the end of their file.
   uint64_t bytes_written() const { return bytes_written_; }
+  // The calls of one operation since the plan was set, by its name in a
+  // plan ("short" and "kill" count the writes); 0 for an unknown name. A
+  // sweep learns from a fault-free run how far its faults must reach.
+  unsigned long calls_of(std::string_view operation) const;
 
   bool drive_exists(char letter) override { return inner_.drive_exists(letter); }
   char current_drive() override { return inner_.current_drive(); }

@@ -173,7 +173,12 @@ void run_bookkeeping() {
     // header that cannot follow them leaves an index that no longer matches
     // what it says, so it must not go on passing for current.
     const bool saved = save_index_block(index_directory(), 0) && save_index_header();
-    if (!saved) mark_index_not_current();
+    if (!saved) {
+      mark_index_not_current();
+      // The user makes the index again; without a word they would not know
+      // why it says it is not current, or that it fell behind at all.
+      if (index_active()) show_error(16, "Index not saved. ");
+    }
     index.index_touched = false;
   }
   ActiveFile& file = active_file();

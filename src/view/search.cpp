@@ -100,6 +100,20 @@ bool abort_scan() {
   return false;
 }
 
+// A record the search cannot read ends the scan (the walk passes over the
+// rest of its block). Said on the message line, so that the count of records
+// found is not taken for all there are. A batch change must not pass a
+// record by: it stops there, as at a failed write; true then.
+bool unreadable_record(unsigned n) {
+  if (record_view_state().batch_field != 0) {
+    report_batch_stop(static_cast<int>(n));
+    return true;
+  }
+  show_message("Read error");
+  wait_message_key();
+  return false;
+}
+
 // The index walk, with the remaining criteria tested on each record.
 // Returns run_search's result; `used` is cleared when it could not run.
 int search_through_index(const std::vector<Criterion>& list, bool no_criterion, const SearchCriteria& c) {
@@ -114,7 +128,7 @@ int search_through_index(const std::vector<Criterion>& list, bool no_criterion, 
   int found = 0;
   const auto visit = [&](uint16_t n) {
     uint8_t* record = read_found(n);
-    if (record == nullptr) return IndexVisit::end_block;
+    if (record == nullptr) return unreadable_record(n) ? IndexVisit::stop : IndexVisit::end_block;
     // An index that no longer follows the records may name deleted records
     // or records whose field changed: those are not found. The index
     // field's own criterion is tested on the record as well, so that "*"
@@ -174,7 +188,10 @@ bool scan_records(const std::vector<Criterion>& list, const SearchCriteria& c, i
       run_first = n;
       record = run_start;
     }
-    if (record == nullptr) break;
+    if (record == nullptr) {
+      if (unreadable_record(n)) return false;
+      break;
+    }
     if (live(record, size) && tests.count_met(record, size, s.partial_match) >= required) {
       ++found;
       run_start = nullptr;
@@ -263,9 +280,13 @@ int handle_found_record(unsigned record_number, uint8_t* record, int ordinal) {
       view.delete_all_selected = false;
     } else {
       const bool update_index = !view.skip_index_on_delete && !record_view_state().index_search_running;
-      if (!hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index))
-        ++view.missed_index_count;
-      return 1;
+      if (hooks.delete_record(static_cast<uint16_t>(record_number), record, update_index)) return 1;
+      ++view.missed_index_count;
+      // An index whose not-current mark cannot be written refuses every
+      // deletion, each with its error to acknowledge: the mass delete ends
+      // there, as Esc ends it, and this record and the rest go to the form.
+      if (!index_mark_refused()) return 1;
+      view.delete_all_selected = false;
     }
   }
   if (!s.display_records) return 1;
@@ -320,7 +341,10 @@ int finish_search(int count) {
   return 1;
 }
 
-int run_search() {
+namespace {
+
+// The search proper; run_search adds what must follow it however it ended.
+int search_and_act() {
   SelectionState& s = selection();
   SearchCriteria& c = search_criteria();
   const size_t size = source().record_size();
@@ -373,6 +397,18 @@ int run_search() {
     if (again != 'Y' && again != KEY_ENTER_CODE) return 1;
     s.display_records = true;
   }
+}
+
+}  // namespace
+
+int run_search() {
+  const int result = search_and_act();
+  // A search that ends without its summary (a batch change stopped by a
+  // failed write, a walk ended by an unreadable block) still leaves changes
+  // the index did not follow: the index must not go back to current at the
+  // end of the command.
+  if (record_view_state().missed_index_count > 0 && index_active() && !index_not_current()) mark_index_not_current();
+  return result;
 }
 
 }  // namespace ldg

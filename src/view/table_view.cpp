@@ -696,8 +696,13 @@ void run_batch_update(const std::vector<uint8_t>& text) {
     const unsigned n = table_list_at(i);
     uint8_t* record = read_record(n);
     // A record that cannot be read or written ends the update; the ones
-    // before it are changed, the rest are as they were.
-    if (record == nullptr || selection_hooks().batch_change(static_cast<int>(n), record) == 0) break;
+    // before it are changed, the rest are as they were. The batch change
+    // reports a failed write; a failed read is said here.
+    if (record == nullptr) {
+      report_batch_stop(static_cast<int>(n));
+      break;
+    }
+    if (selection_hooks().batch_change(static_cast<int>(n), record) == 0) break;
   }
   view.batch_text.clear();
 }
@@ -716,7 +721,12 @@ int edit_table_cell(const TableCell& cell) {
   if (!field_span(def, size, at, length) || length == 0) return 0;
   length = std::min<size_t>(length, ENTRY_BUFFER_BYTES);
   uint8_t* record = read_record(cell.record_number);
-  if (record == nullptr) return 0;
+  if (record == nullptr) {
+    // The row may show nothing, or what the window held before: no edit
+    // starts on a record the file did not give, and the user learns why.
+    message_notice("Read error");
+    return 0;
+  }
   const std::vector<uint8_t> stored(record, record + size);
   const int shown = std::min(w, SCREEN_WIDTH - cell.screen_column);
 
@@ -777,8 +787,14 @@ int edit_table_cell(const TableCell& cell) {
     if (def.type == 'N' && form_state().calc_field_count > 0) recalc_record(record, size, false);
     // The index file is marked before the record changes (write-safety.md).
     if (!mark_index_before_record_write() || !write_record(cell.record_number, record)) {
-      // The record in memory goes back to what the file holds.
+      // The record in memory goes back to what the file holds, and the user
+      // learns that the cell shown again is the old one: most failures (a
+      // write error, an old image that cannot be read) the record store
+      // does not report itself.
       take_back();
+      char line[40];
+      std::snprintf(line, sizeof line, "Record %u not saved", cell.record_number);
+      message_notice(line);
     }
   } else {
     take_back();

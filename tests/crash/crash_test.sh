@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The crash test: runs end-to-end cases that write (Add, Un-delete, Create
-# file, Modify form, overlay and parameter saves) and kills the program at
-# its 1st, 2nd, 3rd ... write (LEDGERLY_FAULTS=kill=N: half of that write
+# file, Modify form, overlay and parameter saves, the table view's cell
+# edits and batch updates, the record form's batch changes) and kills the
+# program at its 1st, 2nd, 3rd ... write (LEDGERLY_FAULTS=kill=N: half of that write
 # reaches the file, then SIGKILL), until a run gets through all its writes.
 # After every kill, each file set left in drive C: must pass
 # `ledgerly --check` (an index may be marked not current), and every record
 # that was live before must still be there with the same bytes.
+# Cases that rewrite records in place (cell edits, batch changes): every
+# record must be either as it was or as a run without a kill leaves it,
+# never half of each.
 # Usage: crash_test.sh <ledgerly-binary> <tests/e2e> [max-writes]
 set -u
 
@@ -14,12 +18,17 @@ cases_dir=$(realpath -e -- "$2") || { echo "crash: no case directory $2"; exit 1
 max_writes=${3:-80}
 cases=(add_append add_chain add_batches chain_undelete create_one_page create_overlay_page
        modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved
-       recview_delete_undelete recview_mass_delete misc_pack)
+       recview_delete_undelete recview_mass_delete recview_mass_delete_index_walk misc_pack
+       table_cell_edit table_batch_index table_batch_update table_batch_number
+       recview_batch_number recview_batch_index_walk recview_batch_index_changed)
 # Cases that change or delete live records by design: only the check applies.
-changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete "
+changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete recview_mass_delete_index_walk "
 # Cases that renumber the live records (packing drops the deleted ones):
 # every live record must still be there, whatever its number.
 renumbers_records=" misc_pack "
+# Cases that rewrite records in place: each record old or new, nothing else.
+rewrites_records=" table_cell_edit table_batch_index table_batch_update table_batch_number "
+rewrites_records+=" recview_batch_number recview_batch_index_walk recview_batch_index_changed "
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf -- "$tmp"' EXIT
@@ -41,6 +50,24 @@ live_records() {
   od -An -v -tx1 -w"$size" -j"$size" -- "$1" | head -n "$count" | nl -w1 -s: | grep -E '^[0-9]+: 00 00( |$)'
 }
 
+# Prints "n:bytes-in-hex" for every record slot of a record file, the
+# header slot 0 included.
+record_images() {
+  local size
+  size=$(od -An -tu2 -N2 -- "$1" | tr -d ' ')
+  [ -n "$size" ] && [ "$size" -gt 0 ] || return 0
+  od -An -v -tx1 -w"$size" -- "$1" | nl -v0 -w1 -s:
+}
+
+# Runs a case without faults in directory $2 (its drive C: is $2/c).
+run_whole() {
+  local case_dir=$1 drive=$2
+  mkdir -p "$drive/c"
+  [ -d "$case_dir/files" ] && cp -R -- "$case_dir/files/." "$drive/c/"
+  (cd "$drive/c" && exec 2>/dev/null && exec env -u LEDGERLY_SCREEN -u LEDGERLY_FAULTS LEDGERLY_DATE=1995-06-15 "${extra_env[@]}" \
+     LEDGERLY_KEYS="$case_dir/keys" timeout --kill-after=5 30 "$program" "${args[@]}") < /dev/null > /dev/null 2>&1
+}
+
 for name in "${cases[@]}"; do
   case_dir="$cases_dir/$name"
   [ -d "$case_dir" ] || { fail "$name: no such case"; continue; }
@@ -52,6 +79,8 @@ for name in "${cases[@]}"; do
       [ -n "$line" ] && [[ $line != LEDGERLY_FAULTS=* ]] && extra_env+=("$line")
     done < "$case_dir/env"
   fi
+  # The new image of every record, from a run that is not killed.
+  [[ $rewrites_records == *" $name "* ]] && run_whole "$case_dir" "$tmp/$name-whole"
   finished=0
   for ((n = 1; n <= max_writes && !finished; n++)); do
     drive="$tmp/$name-$n"
@@ -93,7 +122,14 @@ for name in "${cases[@]}"; do
       fi
       [ $check -eq 0 ] || fail "$name kill=$n: --check $base gives $check: $report"
       before_fil=$(ls -- "$drive/before" | grep -ix "$base.fil")
-      if [ -n "$before_fil" ] && [[ $changes_records != *" $name "* ]]; then
+      if [ -n "$before_fil" ] && [[ $rewrites_records == *" $name "* ]]; then
+        whole="$tmp/$name-whole/c/$(basename -- "$fil")"
+        neither=$(awk -F: 'FILENAME == ARGV[1] { old[$1] = $0; next }
+                           FILENAME == ARGV[2] { new[$1] = $0; next }
+                           $0 != old[$1] && $0 != new[$1] { print $1; exit }' \
+                    <(record_images "$drive/before/$before_fil") <(record_images "$whole") <(record_images "$fil"))
+        [ -z "$neither" ] || fail "$name kill=$n: record $neither of $base is neither its old nor its new image"
+      elif [ -n "$before_fil" ] && [[ $changes_records != *" $name "* ]]; then
         if [[ $renumbers_records == *" $name "* ]]; then
           lost=$(comm -23 <(live_records "$drive/before/$before_fil" | cut -d: -f2- | sort) \
                           <(live_records "$fil" | cut -d: -f2- | sort))
@@ -105,6 +141,7 @@ for name in "${cases[@]}"; do
     done
     rm -rf -- "$drive"
   done
+  rm -rf -- "$tmp/$name-whole"
   [ $finished -eq 1 ] || fail "$name: still killed at write $max_writes; raise the bound"
 done
 

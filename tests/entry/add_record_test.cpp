@@ -550,17 +550,19 @@ TEST_F(AddRecordTest, AFailedEndOfCommandIndexWriteMarksTheIndexNotCurrent) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(load({}, 0, EMPTY_NAME_INDEX.bytes()));
     fail_write(c.failing_write);
-    keys(std::string("Fig<F10>") + c.reload_keys);
+    // The failure is said before anything else.
+    keys(std::string("Fig<F10><snap> ") + c.reload_keys);
     EXPECT_EQ(add_record(), 1u);
     finish_command();
     EXPECT_TRUE(backend->keys_used_up());
     faults->set_plan({});
+    EXPECT_EQ(snap_row(0, MESSAGE_ROW), "ERROR [Index not saved. :3-16]:");
     EXPECT_EQ(ndx()[7], '*');
     EXPECT_EQ(index_active(), c.loads);
     if (c.loads) {
       EXPECT_TRUE(index_not_current());
     } else {
-      EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Improper index:");
+      EXPECT_EQ(snap_row(1, MESSAGE_ROW), "Improper index:");
     }
   }
 }

@@ -748,8 +748,10 @@ TEST_F(RecordViewTest, DeleteAllSelectedDeletesThisRecordAndReturns) {
               c.index == Index::current && !c.search_on_index);
     run_bookkeeping();
     EXPECT_EQ(fil(), fil_bytes({{{"Kiwi"}, DELETED}, {{"Pear"}}}, 1));
+    // A key left behind is never in an index that claims to be current,
+    // even when the search that follows never reaches its summary.
     if (c.index == Index::current) {
-      EXPECT_EQ(ndx(), c.skip ? index : name_index({{"Pear", 2}}));
+      EXPECT_EQ(ndx(), c.skip ? name_index({{"Kiwi", 1}, {"Pear", 2}}, true) : name_index({{"Pear", 2}}));
     }
     ASSERT_TRUE(open_record_file());
     close_record_file();
@@ -791,6 +793,47 @@ TEST_F(RecordViewTest, FailedDeleteLeavesTheRecordLive) {
     EXPECT_EQ(active_file().first_deleted, 0);
     close_record_file();
   }
+}
+
+// An index file that refuses every write: the delete (or the un-delete) is
+// refused each time, the second one too, although after the first failure
+// the index counts as not current in RAM; the file keeps claiming to be
+// current, so no record may change behind it.
+TEST_F(RecordViewTest, DeleteAndUndeleteAreRefusedEveryTimeTheIndexCannotBeMarked) {
+  const struct {
+    const char* what;
+    const char* key;
+    const char* notice;
+  } cases[] = {
+      {"delete", "<F6>Y", "Record not deleted:"},
+      {"un-delete", "<C-u>", "Bad Un-delete:"},
+  };
+  test::ReadOnlyIndexHost locked(*posix);
+  set_host(&locked);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Kiwi live, Pear deleted (the chain's head); the index holds Kiwi.
+    const std::vector<Rec> records = {{{"Kiwi"}}, {{"Pear"}, DELETED}};
+    const std::string index = name_index({{"Kiwi", 1}});
+    locked.locked = false;
+    ASSERT_TRUE(load(records, 2, index));
+    reset_record_view_state();
+    locked.locked = true;
+    const std::string once = std::string(c.key) + "<snap> <snap> ";
+    EXPECT_EQ(show(std::string(c.what) == "delete" ? 1 : 2, once + once + "<F10>"), 1);
+    EXPECT_TRUE(backend->keys_used_up());
+    for (size_t i : {0, 2}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(snap_row(i, MESSAGE_ROW), "ERROR [Index not marked. :4-16]:");
+      EXPECT_EQ(snap_row(i + 1, PROMPT_ROW), c.notice);
+    }
+    run_bookkeeping();
+    EXPECT_EQ(fil(), fil_bytes(records, 2));
+    EXPECT_EQ(ndx(), index);
+    EXPECT_EQ(active_file().first_deleted, 2);
+    close_record_file();
+  }
+  set_host(faults.get());
 }
 
 // The record reached the disk deleted but the header kept the old head: the

@@ -512,7 +512,10 @@ TEST_F(DeleteRecordTest, WithoutIndexUpdateTheRecordIsStillDeleted) {
   EXPECT_EQ(status_on_disk(1), 0x8000);
   EXPECT_EQ(head_on_disk(), 1);
   EXPECT_EQ(block(1), "AA:1 BB:2 CC:3");
-  EXPECT_FALSE(index_not_current());  // the caller decides about the mark
+  // The key stays behind, so the file says the index is not current before
+  // the record is deleted, whatever the rest of the command does.
+  EXPECT_TRUE(index_not_current());
+  EXPECT_EQ(index_file()[7], '*');
 }
 
 TEST_F(DeleteRecordTest, RecordMissingFromTheIndexIsStillDeleted) {

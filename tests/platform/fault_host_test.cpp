@@ -80,6 +80,12 @@ TEST_F(FaultHostTest, EachOperationFailsOnItsNthCallOnly) {
     results.clear();
     for (int i = 11; i <= 13; ++i) results.push_back(c.call(faults, i));
     EXPECT_EQ(results, (std::vector<bool>{true, false, true})) << c.name << " after reset";
+    // A sweep reads the count of a fault-free run to know how far to go;
+    // the failed call counts too.
+    EXPECT_EQ(faults.calls_of(c.name), 3u) << c.name;
+    if (c.counter == &FaultPlan::write) {
+      EXPECT_EQ(faults.calls_of("short"), 3u);
+    }
   }
   EXPECT_TRUE(inner.close(file));
   EXPECT_EQ(inner.open_file_count(), 0) << "failed closes closed their files all the same";

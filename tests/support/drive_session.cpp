@@ -31,6 +31,12 @@ void FaultDriveTest::remap_drive() {
 
 FaultDriveTest::~FaultDriveTest() { set_host(nullptr); }
 
+FileHandle ReadOnlyIndexHost::open(const std::string& dos_path, OpenMode mode) {
+  const bool index = dos_path.size() > 4 && dos_path.compare(dos_path.size() - 4, 4, ".ndx") == 0;
+  if (locked && index && mode != OpenMode::read) return NO_FILE;
+  return FaultHost::open(dos_path, mode);
+}
+
 void reset_program_state() {
   fresh_console();
   prompt_state() = PromptState{};

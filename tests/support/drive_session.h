@@ -58,6 +58,16 @@ class FaultDriveTest : public ::testing::Test {
   std::unique_ptr<FaultHost> faults;
 };
 
+// An index file that cannot be written at all (a read-only file, a disk
+// taken away): while `locked`, every open of a ".ndx" file for writing fails,
+// not just one as a fault plan makes it. Reading it still works.
+class ReadOnlyIndexHost : public FaultHost {
+ public:
+  using FaultHost::FaultHost;
+  bool locked = false;
+  FileHandle open(const std::string& dos_path, OpenMode mode) override;
+};
+
 // Program-wide state back at its start: a fresh console, no prompt state,
 // default Program and Settings (the data drive set to "C:"), no active file,
 // index or form.

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/fault_host.h"
 
@@ -17,6 +18,13 @@ namespace ldg::test {
 
 struct SweepLimits {
   unsigned long calls = 8;  // the first this many calls of each operation fail in turn
+  // Instead: every call of each operation that the fault-free run made
+  // fails in turn, and one more (a command whose calls grow with the
+  // records it changes, where a fixed bound would miss the last records).
+  bool every_call = false;
+  // The operations to fail (names as in a fault plan: "read", "short", ...);
+  // empty: every file operation.
+  std::vector<std::string> operations;
 };
 
 // `attempt` sets up and runs the command with the FaultHost as the program's

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,9 @@ TEST_F(ScanTest, EmptyCriteriaFindEveryLiveRecord) {
 TEST_F(ScanTest, UnreadableRecordEndsTheScan) {
   source.fail_at = 4;
   criterion(test::NAME_FIELD, "smi*");
-  EXPECT_EQ(search(), (std::vector<unsigned>{1}));
+  // Said before the count, so that the count is not taken for all there are.
+  EXPECT_EQ(search("", "<snap><Space><Space>"), (std::vector<unsigned>{1}));
+  EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), "Read error:");
   EXPECT_EQ(message_line(), "Records found = 1:");
 }
 
@@ -218,6 +221,77 @@ TEST_F(ActionTest, BatchChangeComesFirstAndAFailedWriteStopsIt) {
   use_script("");
   EXPECT_EQ(run_search(), 1);
   EXPECT_EQ(calls, (std::vector<std::string>{"batch 1", "batch 4"}));
+}
+
+// A batch change must not pass a record by: a record it cannot read stops
+// it there, as a failed write does, and says so; the search then ends
+// without its summary. Through the index the walk would pass over the rest
+// of the block and go on changing the records after it.
+TEST_F(ActionTest, AnUnreadableRecordStopsABatchChange) {
+  const struct {
+    const char* what;
+    bool through_index;
+  } cases[] = {{"scan", false}, {"index walk", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    active_file().index_name.clear();
+    if (c.through_index) {
+      active_file().index_name = "CUST";
+      index_records(test::NAME_FIELD, test::NAME_SIZE, 10);
+    }
+    source.fail_at = 2;  // jones: after smith (1) in record order, after brown (5) in key order
+    record_view_state().batch_field = test::AMOUNT_FIELD;
+    criterion(test::NAME_FIELD, c.through_index ? "*" : "");
+    use_script("<snap><Space>");
+    EXPECT_EQ(run_search(), 1);
+    EXPECT_TRUE(backend().keys_used_up());
+    EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), "Batch change stopped at record 2:");
+    EXPECT_EQ(calls, std::vector<std::string>{c.through_index ? "batch 5" : "batch 1"});
+    record_view_state() = RecordViewState{};
+  }
+}
+
+// A search that ends without its summary (a batch change stopped it, an
+// index block could not be read) still marks the index when a change it
+// did not follow was made on the way: the end of the command would
+// otherwise put the current mark back over a stale key.
+TEST_F(ActionTest, ASearchEndedEarlyKeepsTheMarkOfAMissedIndexUpdate) {
+  const size_t block = 10 * (test::NAME_SIZE + 2);
+  const struct {
+    const char* what;
+    bool walk;
+    bool block_lost;  // the file loses its second block after the load
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"scan stopped by a failed batch write", false, false, {"batch 1", "batch 4"}},
+      {"walk stopped by a failed batch write", true, false, {"batch 6", "batch 1", "batch 4"}},
+      {"walk meets a block it cannot read", true, true, {"batch 6"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    calls.clear();
+    record_view_state() = RecordViewState{};
+    record_view_state().batch_field = test::AMOUNT_FIELD;
+    // Index RAM for one window block, two blocks in the file.
+    set_index_ram(22 + 3 * block);
+    write_index(test::text_index_bytes(test::NAME_SIZE, 10, {{{"SMILE", 6}}, {{"SMITH", 1}, {"SMITH", 4}}}));
+    active_file().index_name = "CUST";
+    ASSERT_TRUE(open_index());
+    if (c.block_lost) std::filesystem::resize_file(tmp.file("c/CUST.ndx"), 18 + 2 * block);
+    // Each change written leaves the index behind (as an edited index
+    // field of the shown record does); the write of record 4 fails.
+    selection_hooks().batch_change = [](int n, uint8_t* record) {
+      ++record_view_state().missed_index_count;
+      return batch(n, record);
+    };
+    criterion(test::NAME_FIELD, c.walk ? "*" : "*mi");  // a leading "*" scans
+    use_script("<Space>");  // for the error
+    run_search();
+    EXPECT_EQ(calls, c.calls);
+    EXPECT_TRUE(index_not_current());
+    EXPECT_EQ(tmp.read_file("c/CUST.ndx").at(7), '*');
+  }
 }
 
 TEST_F(ActionTest, MassDeleteCountsEveryMissedIndexUpdate) {
@@ -328,8 +402,11 @@ TEST_F(SearchTest, IndexThatDisagreesWithTheRecordsFindsOnlyMatchingLiveRecords)
     ASSERT_TRUE(open_index());
     EXPECT_EQ(index_not_current(), !current);
     criterion(test::NAME_FIELD, "smith");
-    // Record 2 is deleted, 3 holds another name, 9 is past the end of the file.
-    EXPECT_EQ(search(), (std::vector<unsigned>{1, 4})) << (current ? "current" : "not current");
+    // Record 2 is deleted, 3 holds another name, 9 is past the end of the
+    // file: the walk cannot read it, which is said (the scan of an index
+    // not current never asks for it).
+    EXPECT_EQ(search("", "<snap><Space><Space>"), (std::vector<unsigned>{1, 4})) << (current ? "current" : "not current");
+    EXPECT_EQ(test::snapshot_line(&backend(), 0, MESSAGE_ROW), current ? "Read error:" : "Records found = 2:");
   }
 }
 

@@ -17,7 +17,9 @@
 #include "core/program.h"
 #include "core/settings.h"
 #include "store/active_file.h"
+#include "shell/main_loop.h"
 #include "store/file_set.h"
+#include "platform/fault_host.h"
 #include "support/drive_session.h"
 #include "support/ndx_fixture.h"
 #include "support/screen_lines.h"
@@ -337,6 +339,57 @@ TEST_F(TableViewTest, ACellEditIsWrittenOrTakenBack) {
   }
 }
 
+// A write that fails is taken back and said: the record store itself
+// reports only some failures (a full disk), so without a word the user
+// would take the cell shown again for the new one.
+TEST_F(TableViewTest, AFailedCellWriteIsReported) {
+  const struct {
+    const char* what;
+    unsigned long FaultPlan::*operation;
+  } cases[] = {
+      {"the write fails", &FaultPlan::write},
+      {"the old image cannot be read", &FaultPlan::read},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load({{"Ann", "5"}, {"Bob", "6"}}));
+    table_form().field[0] = 1;
+    table_form().width[0] = 8;
+    fill_list({1, 2});
+    const std::string before = fil();
+    FaultPlan plan;
+    plan.*c.operation = 1;
+    faults->set_plan(plan);
+    keys("<Down><F9><F6>Cy<F10>Y<snap> <snap><Esc><Esc>");
+    EXPECT_EQ(show_table(0, 2, 2), 0);
+    faults->set_plan({});
+    EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Record 2 not saved:");
+    EXPECT_EQ(snap_row(1, 4).substr(0, 9), "Bob     |");
+    EXPECT_EQ(fil(), before);
+    close_record_file();
+  }
+}
+
+// F9 on a row whose record the file does not give starts no edit.
+TEST_F(TableViewTest, ACellOfAnUnreadableRecordIsNotEdited) {
+  ASSERT_TRUE(load({{"Ann", "5"}, {"Bob", "6"}}));
+  table_form().field[0] = 1;
+  table_form().width[0] = 8;
+  fill_list({1, 2});
+  const std::string before = fil();
+  // Record 2 is outside the window once it holds only record 1.
+  active_file().window_last = active_file().window_first;
+  FaultPlan plan;
+  plan.read = 1;
+  faults->set_plan(plan);
+  keys("<Down><F9><snap> <Esc><Esc>");
+  EXPECT_EQ(show_table(0, 2, 2), 0);
+  faults->set_plan({});
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Read error:");
+  EXPECT_EQ(fil(), before);
+}
+
 TEST_F(TableViewTest, AColumnOfWidthZeroIsNeverEdited) {
   ASSERT_TRUE(load({{"Ann", "5"}}));
   table_form().field[0] = 1;
@@ -368,6 +421,25 @@ TEST_F(TableViewTest, TheRecordFormLeavesChangesToManyRecordsToTheTable) {
   EXPECT_EQ(record_view_state().batch_field, 0);
   EXPECT_NE(fil()[active_file().record_size + 1] & 0x80, 0);       // record 1 deleted
   EXPECT_EQ(fil()[2 * active_file().record_size + 1] & 0x80, 0);   // record 2 live
+}
+
+// "Delete all selected" on the form of a table row, index update declined:
+// the key stays behind, so the index file says not current from the
+// deletion on, before the table or the search has ended.
+TEST_F(TableViewTest, ADeletionThatLeavesItsKeyBehindMarksTheIndexAtOnce) {
+  ASSERT_TRUE(load({{"dd"}, {"bb"}}, true));
+  table_form().field[0] = 1;
+  table_form().width[0] = 8;
+  fill_list({1, 2});
+  keys("<F8><F6>AY<snap><Enter><Esc><Esc>");
+  EXPECT_EQ(show_table(0, 2, 2), 0);
+  EXPECT_EQ(snap_row(0, PROMPT_ROW), "Update index (Y/N)? <N>");
+  EXPECT_NE(fil()[active_file().record_size + 1] & 0x80, 0);  // record 1 deleted
+  EXPECT_EQ(record_view_state().missed_index_count, 1);
+  EXPECT_TRUE(index_not_current());
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
+  run_bookkeeping();
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx")[7], '*');
 }
 
 TEST_F(TableViewTest, TheIndexFieldMayBeEditedButLeavesTheIndexBehind) {
@@ -454,6 +526,21 @@ TEST_F(TableBatchTest, EveryListedRecordInTableOrderUntilAWriteFails) {
     // The stored text is untouched by the table itself.
     EXPECT_EQ(disk_field(3, 2 + NAME_SIZE, AMOUNT_SIZE), "3");
   }
+}
+
+// A listed record that cannot be read ends the update there, said as a
+// failed write is said.
+TEST_F(TableBatchTest, AnUnreadableRecordStopsTheUpdateAndSaysSo) {
+  ASSERT_TRUE(load({{"a", "1"}, {"b", "2"}}));
+  table_form().field[0] = 2;
+  table_form().width[0] = 8;
+  fill_list({2, 7, 1});  // the file has no record 7
+  keys("<F7><F6>9<F10>Y<snap> <Esc><Esc>");
+  show_table(0, 3, 3);
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Batch change stopped at record 7:");
+  ASSERT_EQ(batch_calls.size(), 1u);
+  EXPECT_EQ(batch_calls[0].record, 2);
 }
 
 TEST_F(TableBatchTest, ChangesTheIndexDoesNotFollowLeaveItNotCurrent) {
