@@ -268,16 +268,18 @@ void set_video_mode() {
 }
 
 void init_console() {
+  const bool pc_mode = program().pc_mode;
+  // Checked at every call, not only the first: the answer never changes, and
+  // a check hidden behind the once-only set-up would depend on call order.
+  if (pc_mode && host().dos_version() < 200) {
+    close_terminal();
+    std::fputs("\nRequires DOS 2.00 or higher\n", stdout);
+    std::fflush(stdout);
+    std::exit(1);
+  }
   static bool done = false;
   if (!done) {
     done = true;
-    const bool pc_mode = program().pc_mode;
-    if (pc_mode && host().dos_version() < 200) {
-      close_terminal();
-      std::fputs("\nRequires DOS 2.00 or higher\n", stdout);
-      std::fflush(stdout);
-      std::exit(1);
-    }
     reset_console_state(pc_mode);
     // "F. Reserved" is preset from a display property of the PC; there is
     // no such property here, so it starts at 0.

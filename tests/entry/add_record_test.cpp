@@ -654,6 +654,59 @@ TEST_F(AddSweepTest, EachFailingWriteAndEveryFullDiskLeavesASoundSet) {
   }
 }
 
+// Adding in batches: the index is updated every 3 records (deferred), so
+// keys wait in the batch while records are already written; one record
+// reuses the deleted record 2, the others are appended, and the last batch
+// is merged at the end of the command. The same faults as above, anywhere
+// in the run.
+TEST_F(AddSweepTest, AddingInBatchesLeavesASoundSetWhateverWriteFails) {
+  const SweepCase c = {"batch", {{{"Kiwi"}}, {{"Old"}, DELETED}}, 2, {{"Kiwi", 1}}, false};
+  const auto add_batch = [&](const FaultPlan& plan) {
+    Ndx index;
+    index.entries = c.keys;
+    ASSERT_TRUE(load(c.records, c.head, index.bytes()));
+    settings().index_update_count = 3;
+    settings().deferred_index_update = true;
+    settings().header_update_count = 20;
+    main_loop_state() = MainLoopState{};
+    faults->set_plan(plan);
+    for (const char* name : {"Melon", "Fig", "Date", "Lime"}) {
+      keys(std::string(name) + "<F10>" + std::string(8, ' '));
+      const unsigned added = add_record();
+      if (added != 0) count_added_record(added);
+    }
+    finish_command();
+    faults->set_plan({});
+    main_loop_state() = MainLoopState{};
+  };
+  add_batch({});
+  expect_nothing_lost(c, "no fault");
+  EXPECT_EQ(active_file().record_count, 5);
+  EXPECT_FALSE(index_not_current());
+  EXPECT_EQ(index_state().key_count, 5);
+  FaultHost counter(*faults);
+  set_host(&counter);
+  add_batch({});
+  set_host(faults.get());
+  const uint64_t bytes = counter.bytes_written();
+  for (unsigned long n = 1; n <= 24; ++n) {
+    FaultPlan plan;
+    plan.write = n;
+    add_batch(plan);
+    expect_nothing_lost(c, "write " + std::to_string(n));
+    plan = FaultPlan{};
+    plan.short_write = n;
+    add_batch(plan);
+    expect_nothing_lost(c, "short write " + std::to_string(n));
+  }
+  for (uint64_t limit = 0; limit <= bytes; ++limit) {
+    FaultPlan plan;
+    plan.disk_limit = limit;
+    add_batch(plan);
+    expect_nothing_lost(c, "disk " + std::to_string(limit));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Index update modes.
 

@@ -795,6 +795,40 @@ TEST_F(RecordViewTest, FailedDeleteLeavesTheRecordLive) {
   }
 }
 
+// Every write of the record form that changes a record the index holds
+// puts the not-current mark on the index file first, so that a kill
+// between the record and the end of the command never leaves an index that
+// claims to match. The write after the mark fails here: the mark must be on
+// the file already (before the end of the command would take it back).
+TEST_F(RecordViewTest, EveryRecordWriteIsPrecededByTheIndexMark) {
+  const struct {
+    const char* what;
+    std::vector<Rec> records;
+    int head;
+    const char* keys;
+    const char* message;  // on the prompt or message row after the failure
+  } cases[] = {
+      {"saving an edit", {{{"Kiwi", "1"}}}, 0, "<F9>Z<F10>Y<snap> ", "Record 1 not saved:"},
+      {"un-deleting", {{{"Kiwi", "1"}}, {{"Old"}, DELETED}}, 2, "<C-u><snap> <F10>", "Bad Un-delete:"},
+      {"a confirmed batch change", {{{"Kiwi", "1"}}}, 0, "<Home><F7><F6>new<Enter>Y<snap> ",
+       "Batch change stopped at record 1:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(load(c.records, c.head, name_index({{"Kiwi", 1}})));
+    reset_record_view_state();
+    const std::string fil_before = fil();
+    fail_write(2);
+    show(c.records.size() == 2 ? 2 : 1, c.keys);
+    faults->set_plan({});
+    EXPECT_TRUE(backend->keys_used_up());
+    EXPECT_TRUE(some_snap_shows(MESSAGE_ROW, c.message) || some_snap_shows(PROMPT_ROW, c.message));
+    EXPECT_EQ(fil(), fil_before);
+    EXPECT_EQ(ndx(), name_index({{"Kiwi", 1}}, true));
+    close_record_file();
+  }
+}
+
 // An index file that refuses every write: the delete (or the un-delete) is
 // refused each time, the second one too, although after the first failure
 // the index counts as not current in RAM; the file keeps claiming to be

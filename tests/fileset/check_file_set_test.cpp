@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"header_cut_short",
                    [](SetBytes& s) { s.fil.resize(10); },
                    {"CUST.fil: header incomplete (10 bytes, 14 needed)"}},
+        DamageCase{"count_past_the_last_record_number",
+                   [](SetBytes& s) { put16_at(s.fil, 2, 32767); },
+                   {"CUST.fil: header counts 32767 records, more than 32766 can be numbered",
+                    "CUST.fil: header counts 32767 records, the file holds only 4 whole ones"}},
         DamageCase{"record_size_below_the_header",
                    [](SetBytes& s) { put16_at(s.fil, 0, 12); },
                    {"CUST.fil: record size 12 is below 14"}},
@@ -316,6 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"CUST.scn: 467 bytes, a form of 6 entries takes 647",
                     "CUST.scn: text area at offset 167, a form of 6 entries has it at 227",
                     "CUST.scn: field 4 has page 0: the table ends before its 6 entries"}},
+        DamageCase{"no_entries",
+                   [](SetBytes& s) { put16_at(s.scn, 8, 0); },
+                   {"CUST.scn: entry count 0"}},
+        DamageCase{"entry_0_offset",
+                   [](SetBytes& s) { put16_at(s.scn, field_def_at(0) + 28, 5); },
+                   {"CUST.scn: entry 0 has offset 5, not 0"}},
         DamageCase{"type_letter",
                    [](SetBytes& s) { s.scn[field_def_at(2) + 17] = 'X'; },
                    {"CUST.scn: field 2 has type 88, not A, N or C"}},
@@ -439,6 +449,34 @@ INSTANTIATE_TEST_SUITE_P(
                      *s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Brown", 3}, {"Jones", 2}, {"Smith", 1}}, {}});
                    },
                    {"CUST.ndx: directory entry 1 is empty, the header counts 2 blocks"}},
+        DamageCase{"a_data_block_without_keys",
+                   [](SetBytes& s) {
+                     *s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Brown", 3}, {"Jones", 2}, {"Smith", 1}}, {}});
+                     put16_at(*s.ndx, INDEX_DIRECTORY + 12 + 10, 2);
+                   },
+                   {"CUST.ndx: block 2 holds no keys"}},
+        DamageCase{"keys_in_the_block_of_a_new_index",
+                   [](SetBytes& s) {
+                     put16_at(*s.ndx, 16, 0);
+                     put16_at(*s.ndx, INDEX_DIRECTORY + 10, 0);
+                   },
+                   {"CUST.ndx: block 1 holds keys the directory does not name",
+                    "CUST.ndx: header counts 0 keys, the blocks hold 3"}},
+        DamageCase{"a_key_for_a_record_the_short_file_lacks",
+                   [](SetBytes& s) {
+                     s.fil.resize(record_at(4));
+                     *s.ndx = test::ndx_bytes("CUST", 1, 10, 10,
+                                              {{{"Brown", 3}, {"Jones", 2}, {"Smith", 1}, {"Zed", 4}}});
+                   },
+                   {"CUST.fil: header counts 4 records, the file holds only 3 whole ones",
+                    "CUST.fil: deleted chain: the header links to record 4, which the file does not hold",
+                    "CUST.ndx: block 1 entry 3: record 4 is not in the file"}},
+        DamageCase{"directory_names_a_block_twice",
+                   [](SetBytes& s) {
+                     *s.ndx = test::ndx_bytes("CUST", 1, 10, 10, {{{"Brown", 3}, {"Jones", 2}}, {{"Smith", 1}}});
+                     put16_at(*s.ndx, INDEX_DIRECTORY + 12 + 10, 1);
+                   },
+                   {"CUST.ndx: directory names block 1 twice"}},
         DamageCase{"directory_key_not_the_highest",
                    [](SetBytes& s) { s.ndx->replace(INDEX_DIRECTORY, 5, "Zzzzz"); },
                    {"CUST.ndx: directory entry 0 does not hold the highest key of block 1"}},

@@ -1,7 +1,7 @@
 // Runs every fuzz target over its seed corpus (tests/fuzz/<name>/) and over
 // a fixed set of mutations of each seed: every prefix length up to 64 bytes
-// and then at eighths, each of the first 64 bytes flipped to 00 and FF, and
-// the seed doubled. Under the sanitizer build this finds what a short fuzz
+// and then at eighths, each of the first 64 bytes and about 256 more spread
+// over the rest flipped to 00 and FF, and the seed doubled. Under the sanitizer build this finds what a short fuzz
 // run would, in a second; longer runs use the libFuzzer binaries.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,11 @@ TEST(FuzzCorpus, EveryTargetTakesItsSeedsAndTheirMutations) {
       run(target, seed);
       for (size_t cut = 0; cut < seed.size(); cut += cut < 64 ? 1 : std::max<size_t>(1, seed.size() / 8))
         run(target, seed.substr(0, cut));
-      for (size_t i = 0; i < seed.size() && i < 64; ++i) {
+      // Every one of the first 64 bytes, then bytes spread over the rest: an
+      // input made of several files (file_set) has its later files' headers
+      // and tables beyond the first 64 bytes, and they need damage too.
+      const size_t stride = std::max<size_t>(1, seed.size() / 256);
+      for (size_t i = 0; i < seed.size(); i += i < 64 ? 1 : stride) {
         for (const char value : {'\0', '\xFF'}) {
           std::string mutated = seed;
           mutated[i] = value;

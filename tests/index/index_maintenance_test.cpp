@@ -317,6 +317,45 @@ TEST_F(MaintenanceTest, AFullDiskNeverLeavesAHalfChangedIndexMarkedCurrent) {
   }
 }
 
+// A block write comes out short and the write after it fails as well, so
+// the not-current mark that the failure tries to write is lost too. A full
+// disk cannot show this (the mark overwrites a byte and always gets
+// through); the mark must already be on the file before the first block.
+TEST_F(MaintenanceTest, AShortBlockWriteWithALostMarkNeverLeavesAGarbledIndexMarkedCurrent) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<NdxEntry>> blocks;
+    bool (*change)();
+  };
+  const Case cases[] = {
+      {"insertion", {{{"AA", 1}, {"KIWI", 3}}}, [] { return insert(2, "BB"); }},
+      {"insertion with a split", {run("K", EPB, 1)}, [] { return insert(50, "K2"); }},
+      {"removal", {{{"AA", 1}, {"BB", 2}, {"KIWI", 3}}}, [] { return remove(1, "AA"); }},
+      {"removal of a block", {{{"AA", 1}}, {{"BB", 2}}, {{"CC", 3}}}, [] { return remove(1, "AA"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    active_file().index_name = "CUST";
+    load(c.blocks);
+    const std::string before = index_file();
+    for (unsigned long n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      write_index(before);
+      ASSERT_TRUE(open_index());
+      FaultPlan plan;
+      plan.short_write = n;
+      plan.write = n + 1;
+      faults->set_plan(plan);
+      use_script(std::string(8, ' '));
+      c.change();
+      faults->set_plan({});
+      const std::string now = index_file();
+      if (now[7] == '*') continue;
+      EXPECT_TRUE(now == before || consistent_on_disk()) << "a half-written block in an index marked current";
+    }
+  }
+}
+
 TEST_F(MaintenanceTest, WindowMovesDuringSplitsKeepEveryKey) {
   // Room for one window block only: every block change moves the window.
   set_index_ram(22 + 3 * 80);

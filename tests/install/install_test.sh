@@ -34,7 +34,7 @@ fi
 grep -q '@[A-Z_]*@' "$manual" && failed "the manual page holds an unfilled @...@"
 version=$("$program" --version)
 grep -q "Ledgerly ${version#ledgerly }" "$manual" || failed "the manual page does not carry the version ($version)"
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLE; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES SECURITY "EXIT STATUS" EXAMPLE; do
   grep -q "^\.SH \"\{0,1\}$section" "$manual" || failed "the manual page has no $section section"
 done
 for option in $("$program" --help | grep -o '^  [-/][-a-zA-Z]*' | sed 's/^  //'); do

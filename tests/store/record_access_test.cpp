@@ -368,9 +368,48 @@ TEST_F(FileHeaderCheck, TheCountOfferedIsWhatTheFileHolds) {
   EXPECT_EQ(static_cast<uint8_t>(record_file()[2]), 6);
 }
 
+// A short file (the header counts 10, the file holds 6 whole records) whose
+// load and header check meet one failing read or seek, wherever it falls:
+// whatever is offered and answered, the count on disk is never lowered
+// below the 6 records the file really holds, and their bytes stay.
+TEST_F(RecordAccess, NoFailedReadOrSeekLowersTheCountBelowWhatTheFileHolds) {
+  int lowered = 0;
+  for (const char* op : {"read", "seek", "open"}) {
+    for (int n = 1; n <= 24; ++n) {
+      const std::string plan = std::string(op) + "=" + std::to_string(n);
+      SCOPED_TRACE(plan);
+      if (active_file().record_file_open) close_record_file();
+      active_file() = ActiveFile{};
+      test::FixtureRecordFile fil;
+      fil.record_count = 10;
+      size_buffers(7 * 20 + 6, 8000);
+      write_set(6, fil);
+      const std::string records_before = record_file().substr(20);
+      select_set();
+      faults->set_plan(fault_plan(plan.c_str()));
+      // A blank acknowledges each message (a letter does not); the question
+      // beeps at the blank and takes the Y.
+      std::string keys;
+      for (int k = 0; k < 40; ++k) keys += "<snap> y";
+      use_script(keys);
+      if (load_file_set() && (active_file().short_file || active_file().damaged)) check_file_header();
+      faults->set_plan({});
+      close_record_file();
+      const std::string now = record_file();
+      ASSERT_GE(now.size(), 20u);
+      const int count = static_cast<uint8_t>(now[2]) | (static_cast<uint8_t>(now[3]) << 8);
+      EXPECT_TRUE(count == 10 || count == 6) << "count " << count;
+      if (count == 6) ++lowered;
+      EXPECT_EQ(now.substr(20), records_before);
+    }
+  }
+  EXPECT_GT(lowered, 0);  // the sweep did reach the question
+}
+
 // After the count is lowered the index may hold keys of records given up:
 // the check says so, for its caller to mark the index not current (the
-// main loop's marking is followed through in tests/e2e/store_short_file).
+// main loop's marking is followed through in tests/e2e/store_short_file_count_failed,
+// where the load cannot mark the index itself).
 // Declining changes nothing.
 TEST_F(RecordAccess, CorrectingTheCountIsReportedForTheIndex) {
   for (const bool yes : {true, false}) {

@@ -339,6 +339,32 @@ TEST_F(TableViewTest, ACellEditIsWrittenOrTakenBack) {
   }
 }
 
+// A cell edit marks the index file not current before it writes the
+// record, as every record write does: here the write after the mark fails,
+// and the mark is on the file, the record as it was.
+TEST_F(TableViewTest, ACellEditMarksTheIndexBeforeItsRecord) {
+  ASSERT_TRUE(load({{"Ann", "5"}, {"Bob", "6"}}, true));
+  table_form().field[0] = 1;
+  table_form().width[0] = 8;
+  table_form().field[1] = 2;
+  table_form().width[1] = 4;
+  fill_list({1, 2});
+  const std::string fil_before = fil();
+  const std::string ndx_before = tmp.read_file("c/CUST.ndx");
+  FaultPlan plan;
+  plan.write = 2;  // the index's mark goes through, the record's body fails
+  faults->set_plan(plan);
+  keys("<Down><Tab><F9><F6>7<F10>Y<snap> <Esc><Esc>");
+  show_table(0, 2, 2);
+  faults->set_plan({});
+  EXPECT_TRUE(backend->keys_used_up());
+  EXPECT_EQ(snap_row(0, MESSAGE_ROW), "Record 2 not saved:");
+  EXPECT_EQ(fil(), fil_before);
+  std::string marked = ndx_before;
+  marked[7] = '*';
+  EXPECT_EQ(tmp.read_file("c/CUST.ndx"), marked);
+}
+
 // A write that fails is taken back and said: the record store itself
 // reports only some failures (a full disk), so without a word the user
 // would take the cell shown again for the new one.
