@@ -93,9 +93,11 @@ class Host {
   virtual bool remove(const std::string& dos_path) = 0;
   virtual bool file_exists(const std::string& dos_path) = 0;
 
-  // Text-form files (parameter, autoload, form files) are read and written
-  // with formatted stdio. Returns nullptr when the file cannot be opened.
-  // The mode is an fopen mode ("r", "w", "a", "rb" ...).
+  // Text-form files (parameter, autoload, form files) are read with
+  // formatted stdio. Returns nullptr when the file cannot be opened. The
+  // mode is an fopen mode ("r", "rb" ...). The program writes those files
+  // whole with create, write and replace instead, so that a failure never
+  // leaves one cut short and every write can be made to fail in tests.
   virtual std::FILE* open_text(const std::string& dos_path, const char* mode) = 0;
 
   // Opens, for reading, a file the program is shipped with (the help file)

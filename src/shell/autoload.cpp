@@ -13,6 +13,7 @@
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "store/whole_file.h"
 
 namespace ldg {
 namespace {
@@ -135,14 +136,10 @@ std::string autoload_text(const std::string& directory, const std::string& base,
 }
 
 bool write_autoload_file(const std::string& file_name, const std::string& text) {
-  std::FILE* out = host().open_text(file_name, "w");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const bool closed = std::fclose(out) == 0;
-  if (written && closed) return true;
-  // A cut-off file would name some other directory or set at the next start.
-  host().remove(file_name);
-  return false;
+  // Written whole beside the old file and put in its place: a failure or a
+  // crash part way keeps the file set the old file named, and a cut-off
+  // file never sends the next start to some other directory or set.
+  return write_whole_file(file_name, text.data(), text.size());
 }
 
 void run_autoload() {

@@ -15,8 +15,8 @@ std::string autoload_file_in(const std::string& directory);
 // screen form name with single blanks between and no line end. run_autoload
 // reads back exactly these three words.
 std::string autoload_text(const std::string& directory, const std::string& base, const std::string& screen);
-// Writes the autoload file; false when it cannot be created or written
-// whole (a part written is removed again).
+// Writes the autoload file whole through write_whole_file: false after its
+// message when it cannot be, the old file left as it was.
 bool write_autoload_file(const std::string& file_name, const std::string& text);
 
 }  // namespace ldg

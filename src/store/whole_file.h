@@ -3,7 +3,8 @@
 // step. A failure at any point (a full disk, an error, a crash) leaves the
 // old file as it was, or no file where there was none. Every file the
 // program rewrites whole goes through here: the screen form, overlays, the
-// parameter file, and the table, transfer, report and printer setup forms.
+// parameter and autoload files, and the table, transfer, report and printer
+// setup forms.
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
+#include "store/whole_file.h"
 #include "view/view_edit_menu.h"
 
 namespace ldg {
@@ -155,13 +156,14 @@ bool save_table_form() {
   std::string name;
   if (enter_file_name(name) == 0) return false;
   const std::string file_name = build_file_name(name, ".tbl");
-  std::FILE* file = host().open_text(file_name, "wb");
-  if (file == nullptr) return show_error(PLACE_SAVE_OPEN, "Can't open form file.");
+  // Written whole beside the old form and put in its place: a full disk or
+  // a crash part way leaves the old columns as they were, never a cut-off
+  // file that no longer reads back. The helper has said what went wrong;
+  // the command's own message follows it.
   const std::string text = format_table_form(table_form(), active_file().base_name);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  // A file cut short by a full disk is no saved form.
-  return written && closed;
+  if (!write_whole_file(file_name, text.data(), text.size()))
+    return show_error(PLACE_SAVE_OPEN, "Can't open form file.");
+  return true;
 }
 
 bool load_table_form() {

@@ -61,8 +61,9 @@ struct ParsedTableForm {
 // the first slot of 0.
 bool parse_table_form(std::string_view text, int field_count, ParsedTableForm& out);
 
-// "Enter name:" and the file written; false when abandoned or after
-// "Can't open form file.".
+// "Enter name:" and the file written whole (write_whole_file); false when
+// abandoned or after "Can't open form file." (47), which follows the
+// helper's own message and leaves an old file of that name as it was.
 bool save_table_form();
 // The ".tbl" files listed, one chosen and read into table_form(); false when
 // none was chosen, it could not be read ("Can't open form file.", "Form file

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The crash test: runs end-to-end cases that write (Add, Un-delete, Create
-# file, Modify form, overlay and parameter saves, the table view's cell
-# edits and batch updates, the record form's batch changes) and kills the
-# program at its 1st, 2nd, 3rd ... write (LEDGERLY_FAULTS=kill=N: half of that write
-# reaches the file, then SIGKILL), until a run gets through all its writes.
-# After every kill, each file set left in drive C: must pass
-# `ledgerly --check` (an index may be marked not current), and every record
-# that was live before must still be there with the same bytes.
+# file, Modify form, overlay, parameter, table form and autoload saves, the
+# table view's cell edits and batch updates, the record form's batch
+# changes, and the others listed below) and kills the program at its 1st,
+# 2nd, 3rd ... write (LEDGERLY_FAULTS=kill=N: half of that write reaches the
+# file, then SIGKILL), until a run gets through all its writes. After every
+# kill, each file set left in drive C: must pass `ledgerly --check` (an
+# index may be marked not current), and every record that was live before
+# must still be there with the same bytes.
 # Cases that rewrite records in place (cell edits, batch changes): every
 # record must be either as it was or as a run without a kill leaves it,
-# never half of each.
+# never half of each. A file a case rewrites whole must be its old or its
+# new self.
 # Usage: crash_test.sh <ledgerly-binary> <tests/e2e> [max-writes]
 set -u
 
@@ -20,7 +22,8 @@ cases=(add_append add_chain add_batches chain_undelete create_one_page create_ov
        modify_new_name overlay_box_saved param_item1_save transfer_add_chain transfer_merge_key transfer_form_saved
        recview_delete_undelete recview_mass_delete recview_mass_delete_index_walk misc_pack
        table_cell_edit table_batch_index table_batch_update table_batch_number
-       recview_batch_number recview_batch_index_walk recview_batch_index_changed)
+       recview_batch_number recview_batch_index_walk recview_batch_index_changed
+       table_form_resave misc_autoload_replace)
 # Cases that change or delete live records by design: only the check applies.
 changes_records=" transfer_merge_key recview_delete_undelete recview_mass_delete recview_mass_delete_index_walk "
 # Cases that renumber the live records (packing drops the deleted ones):
@@ -29,6 +32,13 @@ renumbers_records=" misc_pack "
 # Cases that rewrite records in place: each record old or new, nothing else.
 rewrites_records=" table_cell_edit table_batch_index table_batch_update table_batch_number "
 rewrites_records+=" recview_batch_number recview_batch_index_walk recview_batch_index_changed "
+# Files a case rewrites whole: after every kill each must be the old file
+# (the case's files/, or no file where there was none) or the new one (its
+# expect/), byte for byte; never cut off, emptied or removed.
+declare -A whole_files=(
+  [table_form_resave]="MYTAB.tbl" [misc_autoload_replace]="file.def" [param_item1_save]="default.par"
+  [overlay_box_saved]="CUST.ov1" [transfer_form_saved]="LIST.xdf" [modify_new_name]="ALT.scn"
+)
 
 tmp=$(mktemp -d) || exit 1
 trap 'rm -rf -- "$tmp"' EXIT
@@ -96,6 +106,16 @@ for name in "${cases[@]}"; do
       finished=1  # every write of the case went through
       [ $status -eq 124 ] && fail "$name kill=$n: the program hung"
     fi
+    for whole in ${whole_files[$name]:-}; do
+      now=$(ls -- "$drive/c" | grep -ixF -- "$whole")
+      old=$(ls -- "$drive/before" | grep -ixF -- "$whole")
+      if [ -z "$now" ]; then
+        [ -z "$old" ] || fail "$name kill=$n: $whole is gone"
+      elif ! { [ -n "$old" ] && cmp -s -- "$drive/c/$now" "$drive/before/$old"; } &&
+           ! cmp -s -- "$drive/c/$now" "$case_dir/expect/$whole"; then
+        fail "$name kill=$n: $whole is neither the old file nor the new one"
+      fi
+    done
     for fil in "$drive"/c/*.[fF][iI][lL]; do
       [ -e "$fil" ] || continue
       base=$(basename -- "$fil"); base=${base%.*}

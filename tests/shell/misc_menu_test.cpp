@@ -9,11 +9,14 @@
 #include "core/index_state.h"
 #include "core/program.h"
 #include "core/settings.h"
+#include "platform/fault_host.h"
 #include "shell/autoload.h"
 #include "shell/misc_commands.h"
 #include "store/active_file.h"
 #include "store/file_set.h"
 #include "store/select_fixture.h"
+#include "support/fault_sweep.h"
+#include "support/script.h"
 #include "support/screen_lines.h"
 
 namespace ldg {
@@ -111,10 +114,50 @@ TEST_F(MiscTest, AutoloadIsDeletedOnlyWhenAskedTo) {
 
 TEST_F(MiscTest, AutoloadThatCannotBeWrittenSaysSo) {
   program().home_dir = "C:\\NOWHERE";
-  use_script("Y ");
+  HeadlessBackend& backend = use_script("Y<snap>  ");
   edit_autoload_file();
+  // Why first, then what the command could not do.
+  EXPECT_EQ(test::snapshot_line(&backend, 0, 15).rfind("ERROR [Can't create file.", 0), 0u)
+      << test::snapshot_line(&backend, 0, 15);
   EXPECT_EQ(test::trimmed_row(1), "Error creating <file.def>:");
   EXPECT_FALSE(tmp.exists("c/NOWHERE"));
+}
+
+// Writing over an old autoload file with every fault of the sweep: the file
+// is the old one or the new one, whole, never removed or cut off (the old
+// code removed it after a failed write, and a kill left it empty), no
+// scratch file stays, and every failure was shown.
+TEST_F(MiscTest, AnAutoloadWriteThatFailsAnywhereKeepsTheOldFile) {
+  const std::string old_file = "D:\\SETS CUST ALT";
+  const std::string new_file = "C:\\DATA CUST CUST";
+  active_file().base_name = "CUST";
+  active_file().screen_name = "CUST";
+  FaultHost faults(*posix);
+  HeadlessBackend* backend = nullptr;
+  size_t disk_runs = 0;
+  test::sweep_faults(
+      faults,
+      [&] {
+        fresh_console();
+        tmp.write_file("c/file.def", old_file);
+        set_host(&faults);
+        backend = &use_script("Y<snap> <snap> <snap> ");
+        edit_autoload_file();
+        set_host(posix.get());
+      },
+      [&](const std::string& fault) {
+        SCOPED_TRACE(fault);
+        if (fault.rfind("disk=", 0) == 0) ++disk_runs;
+        ASSERT_TRUE(tmp.exists("c/file.def"));
+        const std::string now = autoload_bytes();
+        EXPECT_TRUE(now == old_file || now == new_file) << now;
+        EXPECT_FALSE(tmp.exists("c/file.$$$"));
+        const bool told = test::some_snap_shows(*backend, 1, "Error creating <file.def>") &&
+                          test::some_snap_shows(*backend, 15, "ERROR [");
+        EXPECT_EQ(told, now == old_file);
+      });
+  // Every byte went through the host layer, where a full disk reaches it.
+  EXPECT_EQ(disk_runs, new_file.size());
 }
 
 TEST_F(MiscTest, RamUsageShowsWhatTheSetNeedsAgainstWhatIsAllocated) {

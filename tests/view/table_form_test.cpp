@@ -2,8 +2,17 @@
 // whatever a file on disk holds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "console/headless.h"
+#include "console/prompts.h"
+#include "platform/fault_host.h"
+#include "store/active_file.h"
+#include "support/drive_session.h"
+#include "support/fault_sweep.h"
+#include "support/script.h"
+#include "support/screen_lines.h"
 #include "view/table_form.h"
 
 namespace ldg {
@@ -135,6 +144,121 @@ TEST(TableColumns, ThirtyColumnsTakeNoMore) {
   ASSERT_TRUE(delete_table_column(form, TABLE_COLUMNS - 1));
   EXPECT_EQ(table_column_count(form), TABLE_COLUMNS - 1);
   EXPECT_EQ(form.field[TABLE_COLUMNS - 1], 0);
+}
+
+// ---------------------------------------------------------------------------
+// Saving the table form: drive C: holds an old MYTAB.tbl of the set CUST.
+
+class TableFormSaveTest : public test::FaultDriveTest {
+ protected:
+  void SetUp() override {
+    test::reset_program_state();
+    active_file().base_name = "CUST";
+    table_form_state() = TableFormState{};
+    table_form() = three_columns();
+  }
+  void TearDown() override { faults->set_plan({}); }
+
+  // save_table_form with the name MYTAB typed and a snapshot before each
+  // key that acknowledges a message.
+  bool save() {
+    backend = &use_script("MYTAB<Enter><snap> <snap> <snap> <snap> ");
+    return save_table_form();
+  }
+  // Whether some snapshot shows a failure on the message line.
+  bool told() const {
+    for (size_t i = 0; i < backend->snapshots().size(); ++i)
+      if (test::snapshot_line(backend, i, 15).rfind("ERROR [", 0) == 0) return true;
+    return false;
+  }
+
+  std::string tbl() const { return tmp.read_file("c/MYTAB.tbl"); }
+
+  const std::string old_form = format_table_form(TableForm{}, "CUST");
+  const std::string new_form = "3 1 12 " + zeros(27) + "8 38 0 " + zeros(27) + "!    CUST";
+  HeadlessBackend* backend = nullptr;
+};
+
+TEST_F(TableFormSaveTest, WritesTheFormOverAnOldOneWithoutAQuestion) {
+  tmp.write_file("c/MYTAB.tbl", old_form);
+  ASSERT_TRUE(save());
+  EXPECT_EQ(tbl(), new_form);
+  EXPECT_FALSE(told());
+  EXPECT_EQ(backend->beeps(), 0);
+  EXPECT_FALSE(tmp.exists("c/MYTAB.$$$"));
+  EXPECT_FALSE(backend->keys_used_up());  // no message waited for a key
+}
+
+// A failure before the form is whole used to leave a cut-off ".tbl" and
+// return without a word; now the old form stays and the user sees why.
+TEST_F(TableFormSaveTest, AFailureShowsItsCauseAndTheFormFileMessage) {
+  const struct {
+    const char* fault;
+    const char* cause;
+  } cases[] = {
+      {"create=1", "Can't create file."},
+      {"write=1", "File write error."},
+      {"short=1", "Disk space error."},
+      {"disk=100", "Disk space error."},
+      {"close=1", "File write error."},
+      {"replace=1", "Can't replace file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    tmp.write_file("c/MYTAB.tbl", old_form);
+    FaultPlan plan;
+    std::string error;
+    ASSERT_TRUE(parse_fault_plan(c.fault, plan, error)) << error;
+    faults->set_plan(plan);
+    EXPECT_FALSE(save());
+    faults->set_plan({});
+    EXPECT_EQ(tbl(), old_form);
+    EXPECT_FALSE(tmp.exists("c/MYTAB.$$$"));
+    ASSERT_GE(backend->snapshots().size(), 2u);
+    EXPECT_NE(test::snapshot_line(backend, 0, 15).find(c.cause), std::string::npos)
+        << test::snapshot_line(backend, 0, 15);
+    EXPECT_NE(test::snapshot_line(backend, 1, 15).find("Can't open form file."), std::string::npos)
+        << test::snapshot_line(backend, 1, 15);
+  }
+}
+
+// Every fault of the sweep, over an old form and where there was none: the
+// file is the old form or the new one, whole, no scratch file is left, and
+// a save that did not happen was reported as failed, with a message.
+TEST_F(TableFormSaveTest, ASaveThatFailsAnywhereLeavesTheOldFormWhole) {
+  for (const bool had_old : {true, false}) {
+    SCOPED_TRACE(had_old ? "over an old form" : "a new file");
+    bool saved = false;
+    size_t disk_runs = 0;
+    test::sweep_faults(
+        *faults,
+        [&] {
+          fresh_console();
+          if (had_old)
+            tmp.write_file("c/MYTAB.tbl", old_form);
+          else
+            std::filesystem::remove(tmp.file("c/MYTAB.tbl"));
+          saved = save();
+        },
+        [&](const std::string& fault) {
+          SCOPED_TRACE(fault);
+          if (fault.rfind("disk=", 0) == 0) ++disk_runs;
+          EXPECT_FALSE(tmp.exists("c/MYTAB.$$$"));
+          if (saved) {
+            EXPECT_EQ(tbl(), new_form);
+            EXPECT_FALSE(told());
+          } else {
+            if (had_old)
+              EXPECT_EQ(tbl(), old_form);
+            else
+              EXPECT_FALSE(tmp.exists("c/MYTAB.tbl"));
+            EXPECT_TRUE(told());
+          }
+        });
+    // The bytes went through the host layer, where a full disk can reach
+    // every one of them.
+    EXPECT_EQ(disk_runs, new_form.size());
+  }
 }
 
 }  // namespace
