@@ -22,6 +22,7 @@
 #include "form/form_state.h"
 #include "form/name_dialogs.h"
 #include "form/name_entry.h"
+#include "form/overlay_editor.h"
 #include "index/index_file.h"
 #include "platform/host.h"
 #include "report/output_device.h"
@@ -470,8 +471,8 @@ bool edit_form_design(bool new_design) {
         draw_design_window(top);
         break;
       case KEY_F1:
-        list_field_names(1);
-        draw_design_window(top);
+        // Only a look at the field names: the picker's choice is not used.
+        choose_field();
         redraw_design_prompts(new_design);
         break;
       case KEY_F4:
@@ -485,7 +486,9 @@ bool edit_form_design(bool new_design) {
         set_cursor(PROMPT_ROW, 25);
         const int fill = get_key();
         if (!console().extended_key && fill >= 32 && fill < 127) {
-          for (int c = 0; c <= last_column; ++c) design_row(line)[c] = static_cast<uint8_t>(fill);
+          // To the line width, also past the columns the window shows.
+          const int fill_last = std::clamp(form.line_width, 0, DESIGN_COLUMNS - 1);
+          for (int c = 0; c <= fill_last; ++c) design_row(line)[c] = static_cast<uint8_t>(fill);
           typed = typed || fill > ' ';
         }
         draw_design_window(top);
@@ -652,6 +655,9 @@ void run_designed_report() {
   ReportForm& form = report_form();
   ReportState& state = report_state();
   set_output_channel(state.output_device);
+  // On the screen a line report shows what fits and drops the rest of each
+  // line; wrapped, a wide line would run into the row of the next record.
+  output_state().clip_screen_lines = !form.report_is_form;
   const FileHandle text_file = open_report_text_file(form);
   std::snprintf(state.design_kind, sizeof state.design_kind, "%s", form.report_is_form ? "Form" : "Line");
   ReportRun& run = report_run();
@@ -665,7 +671,15 @@ void run_designed_report() {
   run.columns.clear();  // found again from this run's columns at its first record
   const bool device = state.output_device == DEVICE_PRINTER || state.output_device == DEVICE_AUX;
   transfer_state().output_mode = device ? OUTPUT_TO_EXPORT_DEVICE : OUTPUT_TO_EXPORT;
-  if (device) use_printer_setup(state.output_device);
+  if (device) {
+    use_printer_setup(state.output_device);
+    // A device that did not take the setup sequence has said so; the search
+    // screen would only lead to a report that prints nothing.
+    if (output_failed()) {
+      if (text_file != NO_FILE) host().close(text_file);
+      return;
+    }
+  }
   transfer_session().mode = TRANSFER_NONE;
   set_report_record_writer(print_report_record);
 
@@ -696,6 +710,7 @@ void run_designed_report() {
   selection_outlets().print_statistics = nullptr;
   selection_now.output_mode = 0;
   finish_report_pages();
+  output_state().clip_screen_lines = false;
   if (output_state().disk_output) close_disk_output();
   if (output_state().setup_used && device) send_reset_sequence();
   set_report_record_writer(nullptr);
@@ -714,6 +729,9 @@ void print_table_records() {
     ++printed;
     if (!export_record(static_cast<int>(number), record, printed)) break;
   }
+  // The end of the list as the end of a search, but without the table view
+  // coming back after the report; table mode stays on.
+  selection().table_mode = false;
   finish_search(printed);
   selection().table_mode = true;
 }

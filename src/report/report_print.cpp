@@ -63,25 +63,19 @@ std::string field_text(int field, const uint8_t* record) {
   return std::string(field_bytes(def.offset, def.length, record));
 }
 
-// A computed column's text for a record: the formula's result, with the
-// column's decimals when it reads as a number (error texts such as "!N/A"
-// stay as they are), at most the column width. Kept in `buffer`.
+// A computed column's text for a record, computed with the column's
+// decimals (its stored entry, decimals + 1) as an output form's decimals
+// are: a result rounded by the formula's own "%" (0 without one) and only
+// then given the column's decimals would print 0.5 as "0.00". Error texts
+// ("!N/A") stay as they are. At most the column width, kept in `buffer`.
 std::string_view computed_text(const PrintedColumn& column, const uint8_t* record, std::array<char, 64>& buffer) {
   if (!column.has_formula) return {};
-  const FormulaInputs inputs =
-      formula_inputs(-1, report_run().formula_positions, record, active_file().record_size);
+  FormulaInputs inputs = formula_inputs(-1, report_run().formula_positions, record, active_file().record_size);
+  inputs.output_decimals = std::clamp(column.formula, 0, 7);
   const FormulaText result = compute_formula(column.formula_text, inputs);
-  std::string_view text(result.data(), strnlen(result.data(), result.size()));
-  const size_t lead = text.find_first_not_of(' ');
-  const char first = lead == std::string_view::npos ? 0 : text[lead];
-  if (column.formula != 0 && (std::isdigit(static_cast<unsigned char>(first)) != 0 || first == '-' || first == '.')) {
-    format_fixed(parse_number(text.data(), static_cast<int>(text.size())), column_decimals(column.formula),
-                 buffer.data(), buffer.size());
-    text = std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size()));
-  } else {
-    text = std::string_view(buffer.data(), text.copy(buffer.data(), buffer.size()));
-  }
-  return text.substr(0, static_cast<size_t>(column.width));
+  const std::string_view text(result.data(), strnlen(result.data(), result.size()));
+  const std::string_view kept(buffer.data(), text.copy(buffer.data(), buffer.size()));
+  return kept.substr(0, static_cast<size_t>(std::max(0, column.width)));
 }
 
 std::vector<TotalsColumn> totals_columns(bool sub_totals);
@@ -186,7 +180,6 @@ ScreenPager& screen_pager() {
   return pager;
 }
 
-constexpr int WORK_BOTTOM_ROW = 13;
 constexpr int LINES_BEFORE_QUESTION = 8;
 
 // Makes room on the bottom row for the held line ends. False: Esc at the
@@ -359,6 +352,13 @@ bool print_line_headings(int running_number) {
       run.records_per_page =
           std::max(1, form.lines_per_page - 12 + (form.subtotals_on ? 0 : 1) - header_line_count());
     if (!screen) put_text_at(13, 25, "** PRINTING **");
+    // The first screen page: the criteria form must not show in the rows a
+    // page skips (an empty key group, the line that ends it).
+    if (screen)
+      for (int row = WORK_TOP_ROW; row <= WORK_BOTTOM_ROW; ++row) {
+        set_cursor(row, 0);
+        clear_to_eol();
+      }
   }
   run.page_first_line = output_state().lines_written;
   if (!screen) {
@@ -539,6 +539,9 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
   }
   // What the screen held before (the criteria form) must not show beside the line.
   if (screen) clear_to_eol();
+  // A record stands on the screen page the last page change began, so the
+  // report end must not draw the page head over it.
+  run.new_screen_page = false;
   if (!end_report_line()) return false;
   return ask_stop();
 }
@@ -549,6 +552,16 @@ bool emit_buffered(int c) {
   const int across = std::clamp(form.columns_across, 0, 9);
   const int row_width = std::min(across * form.column_step, LABEL_ROW_MAX);
   if (run.label_across >= across) {
+    // On the screen each row of records is a page of the work area: the
+    // records of one row are shown together, from row 3.
+    if (on_screen()) {
+      for (int r = WORK_TOP_ROW; r <= WORK_BOTTOM_ROW; ++r) {
+        set_cursor(r, 0);
+        clear_to_eol();
+      }
+      set_cursor(WORK_TOP_ROW, 0);
+    }
+    run.labels_written = true;
     const int rows = std::clamp(form.page_length, 0, LABEL_ROWS);
     for (int r = 0; r < rows; ++r) {
       if (!emit_offset(form.left_offset)) return false;
@@ -561,6 +574,11 @@ bool emit_buffered(int c) {
     run.label_column = 0;
     run.label_row = 0;
     run.label_across = 0;
+    // The page ends after the row that holds its last record.
+    if (!on_screen() && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
+      run.records_printed = 0;
+      if (!emit_char(FORM_FEED)) return false;
+    }
   }
   if (c == '\n') return true;
   if (c == '\r') {
@@ -602,8 +620,13 @@ bool print_form_record(const uint8_t* record, int running_number) {
   size_t p = 0;
   if (!text.empty() && text[0] == '.') p = text.find('\n') + 1;
   clear_message_line();
-  set_cursor(WORK_TOP_ROW, 0);
-  clear_to_eol();
+  // Side by side on the screen the record goes into the label buffer; the
+  // screen keeps the row of records last written until the next replaces it.
+  if (!side_by_side || !screen) {
+    set_cursor(WORK_TOP_ROW, 0);
+    clear_to_eol();
+  }
+  run.labels_written = false;
   screen_pager() = ScreenPager{};
   if (!side_by_side && !emit_offset(form.left_offset)) return false;
   FormCursor at;
@@ -660,7 +683,9 @@ bool print_form_record(const uint8_t* record, int running_number) {
     ++p;
   }
   ++run.records_printed;
-  if (!screen && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
+  // Side by side, the form feed waits for the row of records to be written
+  // (emit_buffered): in the label buffer it would stand inside the row.
+  if (!screen && !side_by_side && form.records_per_page != 0 && run.records_printed >= form.records_per_page) {
     run.records_printed = 0;
     if (!form_char(FORM_FEED)) return false;
   } else {
@@ -670,7 +695,9 @@ bool print_form_record(const uint8_t* record, int running_number) {
   bool go_on = true;
   if (!screen) {
     go_on = form.stop_for_page_change ? ask_page_continue() : ask_stop();
-  } else if (!side_by_side || (run.label_across + 1 >= form.columns_across && running_number > 1)) {
+  } else if (!side_by_side || run.labels_written) {
+    // Side by side: when this record began a new row, so that the row before
+    // it is on the screen now.
     go_on = ask_page_continue();
   }
   run.label_column = 0;
@@ -715,6 +742,9 @@ void print_report_end() {
     draw_screen_header();
     set_cursor(WORK_TOP_ROW, 0);
   }
+  // The statistics table is wider than the screen; it wraps there, as a
+  // table that lost its averages and deviations would be of no use.
+  output_state().clip_screen_lines = false;
   if (!emit_text(statistics_heading())) return;
   const ColumnTable& table = column_table();
   int computed = 0;

@@ -62,6 +62,7 @@ struct ReportRun {
   int label_column = 0;
   int label_row = 0;
   int label_across = 0;
+  bool labels_written = false;        // a row of records went out during this record
 };
 
 ReportRun& report_run();

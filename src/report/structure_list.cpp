@@ -133,6 +133,11 @@ void list_structure() {
     set_cursor(0, 0);
   } else if (device == DEVICE_PRINTER || device == DEVICE_AUX) {
     use_printer_setup(device);
+    // A device that did not take the setup sequence has said so.
+    if (output_failed()) {
+      reset_output();
+      return;
+    }
     clear_prompt_line();
     put_text("Press key when ready (or Esc):");
     set_cursor(PROMPT_ROW, console().out_col);

@@ -314,8 +314,10 @@ int finish_search(int count) {
   if (count > 0 && selection_outlets().print_statistics) selection_outlets().print_statistics();
   if (s.table_mode) {
     const int listed = table_list_count();
+    // The rest of the list stays after the view: a report or a transfer may
+    // still use the records in the table. The next table search or View/Edit
+    // command starts a new list.
     if (listed > 0) show_table(0, std::min(listed, TABLE_FINAL_ROWS), listed);
-    table_list_clear();
   }
   if (view.missed_index_count > 0 && index_active()) {
     char caution[48];

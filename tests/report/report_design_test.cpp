@@ -8,6 +8,7 @@
 #include "console/headless.h"
 #include "core/program.h"
 #include "core/settings.h"
+#include "platform/fault_host.h"
 #include "report/report_form.h"
 #include "report/report_host.h"
 #include "report/reports_menu.h"
@@ -129,6 +130,64 @@ TEST_F(ReportFileTest, FormFileCutBeforeItsMarks) {
   EXPECT_TRUE(keys.keys_used_up());
   EXPECT_EQ(test::snapshot_line(&keys, 0, 15), "Report file read error [0]< >:");
   EXPECT_EQ(design_line(work_buffers().report_form_buffer.bytes, 1), "two");
+}
+
+// A form file that cannot be written or read shows its own message and
+// place code; nothing half-written is left behind.
+TEST_F(ReportFileTest, FormFilesThatCannotBeWrittenOrRead) {
+  report_form().page_length = 66;
+  report_form().line_width = 38;
+  clear_design(work_buffers().report_form_buffer.bytes);
+  set_design_line(work_buffers().report_form_buffer.bytes, 0, "[1]");
+  column_table().column_field[0] = 1;
+  column_table().column_width[0] = 8;
+  FaultPlan no_create;
+  no_create.create = 1;
+  FaultPlan full_disk;
+  full_disk.disk_limit = 10;
+  struct Case {
+    const char* name;
+    bool line;
+    FaultPlan plan;
+    const char* failure;  // the file operation's own message first
+    const char* message;
+  };
+  const Case cases[] = {
+      {"line form, create fails", true, no_create, "ERROR [Can't create file. :0-1]:",
+       "ERROR [Can't create form file.:0-47]:"},
+      {"line form, disk full", true, full_disk, "ERROR [Disk space error.:0-2]:", "ERROR [Can't create form file.:0-47]:"},
+      // Too long for the line with its numbers: the text is shortened.
+      {"form design, create fails", false, no_create, "ERROR [Can't create file. :0-1]:",
+       "ERROR [47.1 Can't create form fil:0-47]:"},
+      {"form design, disk full", false, full_disk, "ERROR [Disk space error.:0-2]:",
+       "ERROR [47.1 Can't create form fil:0-47]:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    faults().set_plan(c.plan);
+    HeadlessBackend& keys = use_script("SAVED<Enter><snap> <snap> ");
+    EXPECT_FALSE(c.line ? save_line_report_form(".lrp", 1) : save_form_report_form(".frp"));
+    EXPECT_TRUE(keys.keys_used_up());
+    EXPECT_EQ(test::snapshot_line(&keys, 0, 15), c.failure);
+    EXPECT_EQ(test::snapshot_line(&keys, 1, 15), c.message);
+    EXPECT_FALSE(tmp.exists(c.line ? "c/SAVED.lrp" : "c/SAVED.frp"));
+    faults().set_plan(FaultPlan{});
+  }
+
+  // Listed, but not to be opened.
+  tmp.write_file("c/GONE.LRP", good_line_form());
+  tmp.write_file("c/GONE.FRP", std::string("[1]\n\0^ 0 66 38 0 0 0 0#    CUST", 30));
+  for (bool line : {true, false}) {
+    SCOPED_TRACE(line ? "line" : "form");
+    FaultPlan no_open;
+    no_open.open = 1;
+    faults().set_plan(no_open);
+    HeadlessBackend& keys = use_script("GONE<Enter><snap> ");
+    EXPECT_FALSE(line ? load_line_report_form(".lrp") : load_form_report_form(".frp"));
+    EXPECT_TRUE(keys.keys_used_up());
+    EXPECT_EQ(test::snapshot_line(&keys, 0, 15), "ERROR [Can't open form file.:0-48]:");
+    faults().set_plan(FaultPlan{});
+  }
 }
 
 }  // namespace

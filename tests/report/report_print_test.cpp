@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +236,42 @@ TEST_F(ReportPrintTest, ComputedColumnsUseTheirOwnFormula) {
   ASSERT_TRUE(out.starts_with(expected)) << out;
 }
 
+// The column's decimals are those the result is computed with: a formula
+// without "%" would otherwise round to a whole number first.
+TEST_F(ReportPrintTest, ComputedColumnsKeepTheirDecimals) {
+  struct Case {
+    const char* formula;
+    int decimals;
+    const char* shown;  // for PRICE 0.25
+  } cases[] = {
+      {"[3]*2", 2, "0.50"},     // 0.5, not 0 made "0.00"
+      {"[3]*3", 1, "0.8"},      // 0.75 rounded once
+      {"[3]/3%4", 2, "0.08"},   // the column's decimals win over "%"
+      {"[3]*10", 0, "2"},       // 2.5 rounded as printf rounds it
+      {"[2]*2", 2, "!N/A"},     // an error text (QTY is empty) stays as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    TearDown();
+    SetUp();
+    ReportForm& form = report_form();
+    set_slot_text(form.formulas[0].data(), FORMULA_BYTES, FORMULA_MAX, c.formula);
+    set_slot_text(form.formula_labels[0].data(), FORMULA_LABEL_BYTES, FORMULA_LABEL_MAX, "V");
+    columns({{{1, 4, 0}}, {{COMPUTED_COLUMN, 6, c.decimals + 1}}});
+    const std::string out = print({record("A", "", "0.25")});
+    const std::string shown = std::string(6 - std::strlen(c.shown), ' ') + c.shown;
+    EXPECT_TRUE(out.starts_with(lines({"", "", "ITEM V      ", "---- ------ ", "A    " + shown + " "}))) << out;
+  }
+  // A summed computed column adds the values it shows.
+  TearDown();
+  SetUp();
+  set_slot_text(report_form().formulas[0].data(), FORMULA_BYTES, FORMULA_MAX, "[3]*2");
+  columns({{{1, 6, 0}}, {{SUMMED_COMPUTED_COLUMN, 6, 3}}});
+  const std::string out = print({record("A", "", "0.25"), record("B", "", "0.10")});
+  EXPECT_NE(out.find(lines({"A        0.50 ", "B        0.20 ", "       ====== ", "Total    0.70 "})), std::string::npos)
+      << out;
+}
+
 TEST_F(ReportPrintTest, ATotalWiderThanItsColumnShowsStars) {
   columns({{{1, 6, 0}}, {{2, 5, 3}}});
   const std::string out = print({record("A", "100", ""), record("B", "150", "")});
@@ -326,6 +363,36 @@ TEST_F(ReportPrintTest, FormRecordsSideBySide) {
   const std::string expected = row({"BOLT", "NUT", "AXLE"}) + row({"12", "7", "1"}) + row({"GEAR", "", ""}) +
                                row({"30", "", ""}) + "\f";
   EXPECT_EQ(out, expected);
+}
+
+// A form feed can only come between rows of records printed side by side:
+// written into the label buffer it would stand inside a row. It follows the
+// row in which the R-th record since the last one was printed.
+TEST_F(ReportPrintTest, FormFeedsOfRecordsSideBySideFallBetweenRows) {
+  auto row = [](const std::string& a, const std::string& b) {
+    return a + std::string(10 - a.size(), ' ') + b + std::string(10 - b.size(), ' ') + "\n\r";
+  };
+  const std::string blank = row("", "");
+  struct Case {
+    const char* setup;
+    int records;
+    std::string expected;
+  } cases[] = {
+      {".P2 C2 S10 L10 R1", 3, row("A", "B") + blank + "\f" + row("C", "") + blank + "\f"},
+      {".P2 C2 S10 L10 R2", 3, row("A", "B") + blank + "\f" + row("C", "") + blank + "\f"},
+      {".P2 C2 S10 L10 R3", 4, row("A", "B") + blank + row("C", "D") + blank + "\f"},
+      {".P2 C2 S10 L10 R3", 5, row("A", "B") + blank + row("C", "D") + blank + "\f" + row("E", "") + blank + "\f"},
+      {".P2 C2 S10 L10 R0", 3, row("A", "B") + blank + row("C", "") + blank + "\f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setup) + " records " + std::to_string(c.records));
+    TearDown();
+    SetUp();
+    design({c.setup, "[1]", "\\"});
+    std::vector<std::string> records;
+    for (int i = 0; i < c.records; ++i) records.push_back(record(std::string(1, static_cast<char>('A' + i)), "", ""));
+    EXPECT_EQ(print(records), c.expected);
+  }
 }
 
 TEST_F(ReportPrintTest, FormDesignErrorsEndTheRun) {

@@ -189,6 +189,19 @@ TEST_F(StructureListTest, PrinterThatStopsEndsTheList) {
   EXPECT_EQ(printed().size(), 200u);
 }
 
+// A printer that fails on the setup sequence has shown its message; the
+// listing ends there instead of asking "Press key when ready".
+TEST_F(StructureListTest, PrinterThatFailsOnTheSetupEndsTheList) {
+  load();
+  tmp.write_file("c/LASER.psu", std::string("\x1b" "E", 2) + std::string(8, '\0') + "\x1b@" + std::string(8, '\0'));
+  faults().device_limit = 1;
+  HeadlessBackend& keys = use_script("1NY<Enter>x<snap> ");
+  list_structure();
+  EXPECT_TRUE(keys.keys_used_up());
+  EXPECT_EQ(snapshot_line(&keys, 0, 15), "Printer is not ready:");
+  EXPECT_EQ(printed(), "\x1b");
+}
+
 TEST_F(StructureListTest, EscapesEndTheListing) {
   load();
   for (const char* keys_text : {"<Esc>", "1N<Enter><Esc>", "3L.TXT<Enter>Y<Esc>"}) {
