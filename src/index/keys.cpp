@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "console/prompts.h"
@@ -314,22 +315,71 @@ SortComparator index_entry_comparator() { return active_index_key_order(); }
 
 namespace {
 
-constexpr size_t FIXED_TEXT_KEY_MIN = 8;  // the shortest text key sorted with a fixed length
-constexpr size_t FIXED_TEXT_KEYS = 17;    // ... up to 24 bytes
+// Text entries are sorted through a list of stand-ins of 16 bytes, one an
+// entry: the key's head (key_order::text_head, its first eight folded bytes
+// as a number) and the entry's place. The sort makes the very comparisons
+// and exchanges it would make on the entries themselves, so the stand-ins
+// end in the order the entries would, equal keys included; the entries are
+// then moved once into that order. Most comparisons are decided by the
+// heads alone (one integer comparison instead of folding two 20-byte keys),
+// and an exchange moves 16 bytes wherever the entry is longer.
+constexpr size_t STAND_IN_SIZE = 16;  // the head, then the entry's place (8 bytes each)
 
-// Sorts text entries with a key of exactly FIXED_TEXT_KEY_MIN + I bytes for
-// the I that matches `length`; false (nothing done) when none does.
-template <size_t... I>
-bool sort_text_of_fixed_length(std::span<uint8_t> area, size_t count, size_t length, bool& sorted,
-                               std::index_sequence<I...>) {
-  const auto one = [&]<size_t KEY>() {
-    if (length != KEY) return false;
-    sorted = sort_entries_by<KEY + 2>(area, count, KEY + 2, [](const uint8_t* a, const uint8_t* b) {
-      return key_order::compare_text<(KEY + 7) / 8>(a, b, KEY);
-    });
-    return true;
+uint64_t load_u64(const uint8_t* p) {
+  uint64_t value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
+// Copies one entry of at least 3 bytes: whole words, the last one
+// overlapping the one before, instead of a library call for every entry.
+void copy_entry(uint8_t* to, const uint8_t* from, size_t size) {
+  if (size < 8) {
+    std::memcpy(to, from, size);
+    return;
+  }
+  for (size_t at = 0; at + 8 < size; at += 8) std::memcpy(to + at, from + at, 8);
+  std::memcpy(to + size - 8, from + size - 8, 8);
+}
+
+bool sort_text_entries(std::span<uint8_t> area, size_t count, size_t key_length) {
+  const size_t entry_size = key_length + 2;
+  if (count < 2) return true;
+  if (count > area.size() / entry_size) return false;
+  uint8_t* const entries = area.data();
+  // Both buffers are written in full before they are read: no zero fill.
+  const auto stand_ins = std::make_unique_for_overwrite<uint8_t[]>(count * STAND_IN_SIZE);
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t head = key_order::text_head(entries + i * entry_size, key_length);
+    const uint64_t place = i;
+    std::memcpy(stand_ins.get() + i * STAND_IN_SIZE, &head, 8);
+    std::memcpy(stand_ins.get() + i * STAND_IN_SIZE + 8, &place, 8);
+  }
+  // Only the sign of a comparison counts in the sort, and where the heads
+  // differ their order is the keys' order. Equal heads that hold a NUL (the
+  // last byte of a head is 0 exactly when one of its eight bytes was NUL),
+  // or that cover the whole key, mean equal keys; otherwise the rest of the
+  // keys decides, from byte 8 on.
+  const auto order = [entries, entry_size, key_length](const uint8_t* x, const uint8_t* y) {
+    const uint64_t head_x = load_u64(x);
+    const uint64_t head_y = load_u64(y);
+    if (head_x != head_y) return head_x < head_y ? -1 : 1;
+    if (key_length <= 8 || (head_x & 0xFF) == 0) return 0;
+    const uint8_t* a = entries + load_u64(x + 8) * entry_size;
+    const uint8_t* b = entries + load_u64(y + 8) * entry_size;
+    return key_order::compare_text(a + 8, b + 8, key_length - 8);
   };
-  return (one.template operator()<FIXED_TEXT_KEY_MIN + I>() || ...);
+  const std::span<uint8_t> stand_in_bytes(stand_ins.get(), count * STAND_IN_SIZE);
+  if (!sort_entries_by<STAND_IN_SIZE>(stand_in_bytes, count, STAND_IN_SIZE, order)) return false;
+
+  const size_t bytes = count * entry_size;
+  const auto sorted = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t place = load_u64(stand_ins.get() + i * STAND_IN_SIZE + 8);
+    copy_entry(sorted.get() + i * entry_size, entries + place * entry_size, entry_size);
+  }
+  std::memcpy(entries, sorted.get(), bytes);
+  return true;
 }
 
 }  // namespace
@@ -349,27 +399,7 @@ bool sort_index_entries(std::span<uint8_t> area, size_t count, int key_length, c
     }
     return sort_entries_by(area, count, entry_size, number_order);
   }
-  // Text keys of 8 to 24 bytes, the usual index keys, get a sort compiled
-  // for their length: the comparison unrolled and the exchanges of fixed
-  // size (about an eighth less time than for a length known only at run
-  // time); other lengths a comparison unrolled for their number of words.
-  const size_t length = static_cast<size_t>(key_length);
-  bool sorted = false;
-  if (sort_text_of_fixed_length(area, count, length, sorted, std::make_index_sequence<FIXED_TEXT_KEYS>())) {
-    return sorted;
-  }
-  const auto text_order = [&]<size_t WORDS>() {
-    return sort_entries_by(area, count, entry_size, [length](const uint8_t* a, const uint8_t* b) {
-      return key_order::compare_text<WORDS>(a, b, length);
-    });
-  };
-  switch ((length + 7) / 8) {
-    case 1: return text_order.operator()<0>();
-    case 2: return text_order.operator()<2>();
-    case 3: return text_order.operator()<3>();
-    case 4: return text_order.operator()<4>();
-    default: return text_order.operator()<0>();
-  }
+  return sort_text_entries(area, count, static_cast<size_t>(key_length));
 }
 
 bool sort_index_entries(std::span<uint8_t> area, size_t count) {

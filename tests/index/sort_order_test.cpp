@@ -177,6 +177,58 @@ TEST(SortKeyOrder, IndexSortGivesExactlyWhatSortEntriesGives) {
   }
 }
 
+// Text entries are sorted through stand-ins that carry the key's head, so
+// the shapes where heads alone cannot decide matter most: keys that agree
+// on their first eight folded bytes (only the rest decides, or nothing when
+// both end there), keys that end early with stray bytes behind their NUL
+// (equal, whatever follows), and names of 0 to key_length letters with NUL
+// padding, as the index build sees them.
+TEST(SortKeyOrder, TextSortThroughKeyHeadsGivesExactlyWhatSortEntriesGives) {
+  enum class Shape { names, shared_head, early_nul };
+  struct Case {
+    Shape shape;
+    int key_length;
+  };
+  const Case cases[] = {{Shape::names, 7},        {Shape::names, 8},         {Shape::names, 12},
+                        {Shape::names, 20},       {Shape::names, 60},        {Shape::shared_head, 9},
+                        {Shape::shared_head, 12}, {Shape::shared_head, 20},  {Shape::shared_head, 33},
+                        {Shape::early_nul, 4},    {Shape::early_nul, 10},    {Shape::early_nul, 20}};
+  const char* const heads[] = {"SMITHSON", "smithson", "Smithso\x01", "ABCDEFGH"};
+  std::mt19937 random(2027);
+  for (const Case& c : cases) {
+    const size_t key_length = static_cast<size_t>(c.key_length);
+    const size_t entry_size = key_length + 2;
+    for (const size_t count : {2UL, 9UL, 300UL, 2304UL}) {
+      std::vector<uint8_t> fast(count * entry_size + 5, 0xA5);  // and bytes past the entries
+      for (size_t i = 0; i < count; ++i) {
+        uint8_t* key = fast.data() + i * entry_size;
+        for (size_t b = 0; b < key_length; ++b) key[b] = TRICKY_BYTES[random() % sizeof TRICKY_BYTES];
+        if (c.shape == Shape::names) {
+          const size_t letters = random() % (key_length + 1);
+          for (size_t b = 0; b < key_length; ++b) {
+            key[b] = b < letters ? static_cast<uint8_t>((random() % 2 ? 'a' : 'A') + random() % 4) : 0;
+          }
+        } else if (c.shape == Shape::shared_head) {
+          std::memcpy(key, heads[random() % std::size(heads)], 8);
+          if (random() % 3 == 0) key[8 + random() % (key_length - 8)] = 0;
+        } else {
+          key[random() % std::min<size_t>(key_length, 8)] = 0;
+        }
+        key[key_length] = static_cast<uint8_t>(i & 0xFF);
+        key[key_length + 1] = static_cast<uint8_t>(i >> 8);
+      }
+      std::vector<uint8_t> plain = fast;
+      ASSERT_TRUE(sort_index_entries(fast, count, c.key_length, FIELD_TEXT));
+      ASSERT_TRUE(sort_entries(std::span<uint8_t>(plain).first(count * entry_size), count, entry_size,
+                               [&](const uint8_t* a, const uint8_t* b) {
+                                 return compare_sort_keys(a, b, c.key_length, FIELD_TEXT);
+                               }));
+      EXPECT_EQ(fast, plain) << "shape " << static_cast<int>(c.shape) << ", key length " << c.key_length << ", "
+                             << count << " entries";
+    }
+  }
+}
+
 TEST(SortKeyOrder, IndexSortRefusesWhatSortEntriesRefuses) {
   std::vector<uint8_t> area(40);
   EXPECT_FALSE(sort_index_entries(area, 5, 8, FIELD_TEXT));     // 50 bytes in 40
