@@ -267,7 +267,7 @@ BuildEnd build_in_ram(int field, size_t capacity, bool& index_written) {
 }
 
 // Hands out the merged entries one block at a time: `fill` puts the next
-// `count` entries (fewer at the end) into a cleared block buffer.
+// `count` entries (fewer at the end) at the start of the block buffer.
 using BlockSource = std::function<bool(uint8_t* bytes, size_t count)>;
 
 // Writes the index file from `total` sorted entries: header and directory
@@ -298,8 +298,10 @@ bool write_index_blocks(size_t total, const IndexBlock& buffer, const BlockSourc
   bool ok = write_all(out, index_ram().data(), INDEX_HEADER_SIZE + block_size);
   size_t left = total;
   for (int i = 1; ok && i <= blocks; ++i) {
-    buffer.clear();
     const size_t count = std::min(left, static_cast<size_t>(per_block));
+    // fill writes the first count entries; only the unused rest is cleared.
+    const size_t used = count * buffer.entry_size();
+    std::memset(buffer.bytes + used, 0, block_size - used);
     ok = fill(buffer.bytes, count) && write_all(out, buffer.bytes, block_size);
     left -= count;
     set_directory_entry(directory, i, buffer);
