@@ -290,11 +290,19 @@ bool write_index_blocks(size_t total, const IndexBlock& buffer, const BlockSourc
   set_index_header(header);
 
   const std::string index_name = index_file_name();
+  // The index is written over the old file in place, which is cut to the
+  // new length at the end, rather than truncated to nothing first: a file
+  // truncated to nothing and written again is written back by ext4 as it
+  // is closed, about a millisecond for the 700 KB index of 32766 keys. The
+  // first write is the not-current header either way, so a build that
+  // stops part way leaves a file that says so.
   park_cursor();
-  const FileHandle out = host().create(index_name);
+  FileHandle out = host().open(index_name, OpenMode::write);
+  if (out == NO_FILE) out = host().create(index_name);
   restore_cursor();
   if (out == NO_FILE) return false;
   index_written = true;
+  const long file_size = static_cast<long>(INDEX_HEADER_SIZE + (static_cast<size_t>(blocks) + 1) * block_size);
   bool ok = write_all(out, index_ram().data(), INDEX_HEADER_SIZE + block_size);
   size_t left = total;
   for (int i = 1; ok && i <= blocks; ++i) {
@@ -306,6 +314,7 @@ bool write_index_blocks(size_t total, const IndexBlock& buffer, const BlockSourc
     left -= count;
     set_directory_entry(directory, i, buffer);
   }
+  if (ok) ok = host().truncate(out, file_size);
   if (!host().close(out)) ok = false;
   if (!ok) return false;
   return save_index_block(directory, 0) && finish_current();

@@ -342,6 +342,35 @@ TEST_F(IndexBuildTest, MergeBuildSkipsStretchesOfDeletedRecords) {
   EXPECT_TRUE(run_files_left().empty());
 }
 
+// The merge build writes over the old index file in place: whatever the
+// old file held, longer or shorter, the new file is exactly the one built
+// over an empty index, with nothing of the old bytes behind it.
+TEST_F(IndexBuildTest, MergeBuildOverAnOldFileOfAnyLengthLeavesExactlyTheNewIndex) {
+  std::vector<std::string> records;
+  std::vector<NdxFile::Entry> live;
+  for (int i = 1; i <= 45; ++i) {
+    const std::string name = "m" + std::to_string((i * 37) % 100);
+    records.push_back(record(name));
+    live.push_back({expected_key(name, 3, false), i});
+  }
+  const std::string empty = empty_ndx(test::NAME_FIELD, 3, 10, '*');
+  size_buffers(4000, 22 + 3 * 50);
+  write_and_load(records, empty);
+  expect_holds(build(), live, false);
+  const std::string fresh = index_file();
+  ASSERT_GT(fresh.size(), empty.size());
+
+  const std::string old_files[] = {empty + std::string(fresh.size() * 2, '\xEE'),
+                                   empty + std::string(fresh.size() - empty.size() - 1, '\xEE'), empty};
+  for (const std::string& old_file : old_files) {
+    SCOPED_TRACE("old file of " + std::to_string(old_file.size()) + " bytes");
+    write_and_load(records, old_file);
+    expect_holds(build(), live, false);
+    EXPECT_EQ(index_file(), fresh);
+    EXPECT_TRUE(run_files_left().empty());
+  }
+}
+
 // A new file (no record at all) and one whose records are all deleted: the
 // empty index is the right result, marked current, and the build succeeds
 // without a word, in RAM and by merge alike.
