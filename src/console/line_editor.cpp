@@ -94,6 +94,11 @@ void draw_text(const View& view, const uint8_t* text, int length, bool prompt_li
     const Cell at = view.cell_of(i);
     set_cursor(at.row, at.column);
     put_char(shown_as(text[i], prompt_line));
+    // A row the text goes on from is the editor's to its edge: what stood
+    // right of the wrap column would otherwise look like part of the text.
+    if (!view.scrolled && at.column == view.per_row - 1 && i + 1 < length) {
+      for (int c = view.per_row; c < WINDOW_COLS; ++c) put_char(' ');
+    }
   }
 }
 

@@ -295,8 +295,8 @@ TEST_F(LineEditorTest, NarrowWidthKeepsALabelRightOfTheEditor) {
 }
 
 TEST_F(LineEditorTest, LongTextWrapsOnlyWhereTheWorkAreaHasRoom) {
-  // Rows 12 and 14 hold something the editor must leave alone unless its
-  // wrapped text may use them.
+  // The rows around the editor's hold something it must leave alone unless
+  // its wrapped text may use them.
   struct Case {
     int row;
     int length;
@@ -311,7 +311,7 @@ TEST_F(LineEditorTest, LongTextWrapsOnlyWhereTheWorkAreaHasRoom) {
   };
   for (const Case& c : cases) {
     fresh_console();
-    for (int r : {c.row - 1, c.row + 1, 14}) {
+    for (int r : {c.row - 1, c.row, c.row + 1, 14}) {
       set_cursor(r, 0);
       put_text(std::string(40, '#').c_str());
     }
@@ -333,7 +333,10 @@ TEST_F(LineEditorTest, LongTextWrapsOnlyWhereTheWorkAreaHasRoom) {
         EXPECT_EQ(first.rows[static_cast<size_t>(c.row + 1)], std::string(40, '#'));
       }
     } else {
-      EXPECT_EQ(first.rows[static_cast<size_t>(c.row)], pad(initial.substr(0, 39))) << c.row << "/" << c.length;
+      // Column 39 of a row the text goes on from is cleared, so nothing
+      // old stands beside the text; a text of one row leaves it alone.
+      const std::string beside = c.length > 39 ? " " : "#";
+      EXPECT_EQ(first.rows[static_cast<size_t>(c.row)], initial.substr(0, 39) + beside) << c.row << "/" << c.length;
       const int last_row = c.row + (c.length - 1) / 39;
       EXPECT_EQ(cursor_of(last), std::to_string(last_row) + "," + std::to_string((c.length - 1) % 39))
           << c.row << "/" << c.length;
