@@ -129,8 +129,9 @@ void put_char_wrapped(int character) {
 }
 
 void clear_to_eol() {
-  for (int c = g_console.out_col; c < WINDOW_COLS; ++c)
-    store_cell(g_console.out_row, c, ' ', attr_byte(g_console.attrs.normal));
+  // A report clears the message line for every record it prints.
+  blank_rect(g_console.out_row, g_console.out_col, g_console.out_row, WINDOW_COLS - 1,
+             attr_byte(g_console.attrs.normal));
 }
 
 void clear_rows_from(int row) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/fixed_number.h"
 #include "core/settings.h"
 #include "form/field_table.h"
 #include "form/form_state.h"
@@ -39,7 +40,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // rounds to zero is written without a sign: "-0" reads as a fault to users.
 std::string format_value(double value, int decimals) {
   char text[FORMAT_BUFFER_BYTES];
-  std::snprintf(text, sizeof text, "%-.*f", decimals, value);
+  format_fixed(value, decimals, text, sizeof text);
   std::string out(text);
   if (!out.empty() && out[0] == '-' &&
       out.find_first_not_of("0.", 1) == std::string::npos)
@@ -49,10 +50,7 @@ std::string format_value(double value, int decimals) {
 
 // Converts a run of digits and dots as the standard conversion does ("1.2.3"
 // is 1.2, "." is 0). The program runs with the "C" numeric locale.
-double convert_number(std::string_view digits) {
-  const std::string text(digits);
-  return std::strtod(text.c_str(), nullptr);
-}
+double convert_number(std::string_view digits) { return read_fixed(digits); }
 
 // The value of field n, or a failure status: a number that names no field is
 // an error; an empty field is "not available" unless Blank=zero is on.
@@ -261,6 +259,13 @@ const char* evaluate_formula(int field, const char* formula, const uint8_t* reco
                              bool group) {
   static FormulaText result{};
   const std::vector<FormulaField> fields = formula_fields();
+  const std::string_view text = formula != nullptr ? std::string_view(formula) : std::string_view();
+  result = compute_formula(text, formula_inputs(field, fields, record, record_bytes), group);
+  return result.data();
+}
+
+FormulaInputs formula_inputs(int field, std::span<const FormulaField> fields, const uint8_t* record,
+                             size_t record_bytes) {
   const FormulaState& state = formula_state();
   FormulaInputs in;
   if (record != nullptr) in.record = std::span<const uint8_t>(record, record_bytes);
@@ -271,9 +276,7 @@ const char* evaluate_formula(int field, const char* formula, const uint8_t* reco
     const size_t i = static_cast<size_t>(field);
     in.output_decimals = i < state.output_decimals.size() ? state.output_decimals[i] : 0;
   }
-  const std::string_view text = formula != nullptr ? std::string_view(formula) : std::string_view();
-  result = compute_formula(text, in, group);
-  return result.data();
+  return in;
 }
 
 int recalc_record(uint8_t* record, size_t record_bytes, bool redraw) {

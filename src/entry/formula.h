@@ -77,6 +77,12 @@ FormulaState& formula_state();
 // entries in use - 1).
 std::vector<FormulaField> formula_fields();
 
+// What evaluate_formula evaluates with: the field positions given (those of
+// formula_fields()), the settings and formula_state(). For a caller that
+// evaluates a formula over many records with the positions found once.
+FormulaInputs formula_inputs(int field, std::span<const FormulaField> fields, const uint8_t* record,
+                             size_t record_bytes);
+
 // Evaluates `formula` over a record of `record_bytes` bytes with the loaded
 // form, the Blank=zero setting and formula_state(). `field` is the field the
 // formula belongs to (-1 for none, as in reports); it only selects the

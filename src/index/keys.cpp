@@ -151,9 +151,12 @@ bool compare_text(const char* value, const char* pattern, int op, int length) {
 
 }  // namespace
 
-double parse_number(const char* text, int length) {
-  if (text == nullptr || length <= 0) return 0.0;
-  const int limit = std::min(length, NUMBER_TEXT_LIMIT);
+namespace {
+
+// The reading of numbers that stored indexes were built with: only digits,
+// '.' and '-' are kept, then the digits are taken one step at a time in
+// doubles (times 10 plus the digit, the divisor times 10).
+double parse_number_stepwise(const char* text, int limit) {
   char kept[NUMBER_TEXT_LIMIT];
   int count = 0;
   for (int i = 0; i < limit && text[i] != 0; ++i) {
@@ -161,7 +164,6 @@ double parse_number(const char* text, int length) {
     if ((c >= '0' && c <= '9') || c == '.' || c == '-') kept[count++] = c;
   }
   if (count == 0) return 0.0;
-
   int at = 0;
   double sign = 1.0;
   if (kept[0] == '-') {
@@ -181,6 +183,43 @@ double parse_number(const char* text, int length) {
   // "-" or "-0" alone: plain zero, so that it never shows as "-0".
   if (value == 0.0) return 0.0;
   return sign * value / divisor;
+}
+
+constexpr int EXACT_DIGITS = 15;
+
+}  // namespace
+
+double parse_number(const char* text, int length) {
+  if (text == nullptr || length <= 0) return 0.0;
+  const int limit = std::min(length, NUMBER_TEXT_LIMIT);
+  // Up to 15 digits every step of the stepwise reading is a whole number
+  // below 2^53, so exact: gathering the digits in an integer, in one pass
+  // over the kept characters, gives the same double. Longer numbers are
+  // read stepwise, whose roundings they depend on.
+  enum class Part { start, whole, fraction } part = Part::start;
+  bool negative = false;
+  uint64_t digits = 0;
+  int digit_count = 0;
+  int scale = 0;
+  for (int i = 0; i < limit && text[i] != 0; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++digit_count > EXACT_DIGITS) return parse_number_stepwise(text, limit);
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      if (part == Part::fraction) ++scale;
+      else part = Part::whole;
+    } else if (c == '.') {
+      if (part == Part::fraction) break;  // "1.2.3" is 1.2
+      part = Part::fraction;
+    } else if (c == '-') {
+      if (part != Part::start || negative) break;  // "12-34" is 12, "--5" is 0
+      negative = true;
+    }
+  }
+  if (digits == 0) return 0.0;
+  constexpr double POWERS[EXACT_DIGITS + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  return (negative ? -1.0 : 1.0) * static_cast<double>(digits) / POWERS[scale];
 }
 
 void encode_number_key(double value, uint8_t* key) {

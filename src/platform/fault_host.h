@@ -82,6 +82,9 @@ class FaultHost : public Host {
   // Holding happens in the inner host, below the failures planned here:
   // the Nth write fails as it would without the hold.
   bool hold_writes(FileHandle h, bool on) override { return inner_.hold_writes(h, on); }
+  // The copy is kept in the inner host too: the Nth read or seek fails
+  // whether or not it would have been answered from the copy.
+  bool cache_reads(FileHandle h, bool on) override { return inner_.cache_reads(h, on); }
   bool truncate(FileHandle h, long size) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool replace(const std::string& from, const std::string& to) override;

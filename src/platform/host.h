@@ -27,6 +27,9 @@ enum class OpenMode { read, write, read_write };
 enum class SeekFrom { start, current, end };
 enum class Device { printer, aux };
 
+// The largest file cache_reads copies.
+constexpr size_t READ_COPY_MAX_BYTES = 16u * 1024 * 1024;
+
 // State of one directory search (DOS find first / find next).
 struct FindData {
   std::string name;     // the entry's name as the host spells it, e.g. "CUST.FIL"
@@ -81,6 +84,18 @@ class Host {
   // Off answers false when any held bytes were lost since on. For a handle
   // that alone writes its file while it holds. False for a bad handle.
   virtual bool hold_writes(FileHandle h, bool on) = 0;
+  // Lets the host answer the reads and seeks of `h` from a copy of the
+  // file it keeps in memory (on), filled a block at a time as reads first
+  // reach it, or drops the copy (off; close drops it too). Records read in
+  // key order jump about their file: from the copy such a read costs no
+  // system call. Writes and truncations through the handle go to the file
+  // at once and into the copy (one that extends the file, or a truncation,
+  // has the copy read again). Only for a handle through which
+  // alone its file changes while the copy is kept. False for a bad handle,
+  // a handle that holds writes, and a file too large to copy (more than
+  // READ_COPY_MAX_BYTES): its reads go to the file as before. Holding
+  // writes ends the copy.
+  virtual bool cache_reads(FileHandle h, bool on) = 0;
   // Cuts the file back (or extends it with zeros) to `size` bytes; used to
   // take back an append that failed part way.
   virtual bool truncate(FileHandle h, long size) = 0;

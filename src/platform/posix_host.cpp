@@ -479,6 +479,14 @@ Moved read_fully(int fd, unsigned char* bytes, size_t count, off_t offset) {
 // bytes then go out some thousand at a time.
 constexpr size_t HOLD_BYTES = 64 * 1024;
 
+// A read copy is loaded in blocks of this size, each with one read when a
+// read first reaches it.
+constexpr size_t COPY_BLOCK_BYTES = 64 * 1024;
+
+size_t copy_blocks(off_t size) {
+  return (static_cast<size_t>(size) + COPY_BLOCK_BYTES - 1) / COPY_BLOCK_BYTES;
+}
+
 }  // namespace
 
 PosixHost::Held* PosixHost::held(FileHandle h) {
@@ -506,6 +514,7 @@ bool PosixHost::hold_writes(FileHandle h, bool on) {
   Held& hold = held_[slot];
   if (on) {
     if (hold.on) return true;
+    if (Copied* copy = copied(h); copy != nullptr && !drop_copy(fd, *copy)) return false;
     // A handle that cannot write keeps failing its writes at once.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
@@ -527,11 +536,101 @@ bool PosixHost::hold_writes(FileHandle h, bool on) {
   return all && placed;
 }
 
+PosixHost::Copied* PosixHost::copied(FileHandle h) {
+  if (h < FIRST_FILE_HANDLE) return nullptr;
+  const size_t slot = static_cast<size_t>(h - FIRST_FILE_HANDLE);
+  return slot < copied_.size() && copied_[slot].on ? &copied_[slot] : nullptr;
+}
+
+bool PosixHost::refresh_copy(int fd, Copied& copy) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<uint64_t>(info.st_size) > READ_COPY_MAX_BYTES) {
+    drop_copy(fd, copy);
+    return false;
+  }
+  copy.size = info.st_size;
+  copy.blocks.assign(copy_blocks(copy.size), Copied::Block{});
+  return true;
+}
+
+bool PosixHost::drop_copy(int fd, Copied& copy) {
+  const off_t position = copy.position;
+  copy = Copied{};
+  return ::lseek(fd, position, SEEK_SET) >= 0;
+}
+
+bool PosixHost::cache_reads(FileHandle h, bool on) {
+  const int fd = descriptor(h);
+  if (fd < 0) return false;
+  const size_t slot = static_cast<size_t>(h - FIRST_FILE_HANDLE);
+  if (copied_.size() <= slot) copied_.resize(slot + 1);
+  Copied& copy = copied_[slot];
+  if (!on) return !copy.on || drop_copy(fd, copy);
+  if (copy.on) return true;
+  if (held(h) != nullptr) return false;
+  const off_t position = ::lseek(fd, 0, SEEK_CUR);
+  if (position < 0) return false;
+  copy.on = true;
+  copy.position = position;
+  return refresh_copy(fd, copy);
+}
+
+void PosixHost::patch_copy(Copied& copy, off_t at, const unsigned char* bytes, size_t count) {
+  // Records rewritten in place (a deletion during a walk in key order) keep
+  // the blocks loaded: each loaded block takes the bytes that fall in it.
+  while (count > 0) {
+    const size_t b = static_cast<size_t>(at) / COPY_BLOCK_BYTES;
+    const off_t start = static_cast<off_t>(b * COPY_BLOCK_BYTES);
+    const size_t within = static_cast<size_t>(at - start);
+    const size_t take = std::min(count, COPY_BLOCK_BYTES - within);
+    Copied::Block& block = copy.blocks[b];
+    if (block.loaded) {
+      if (within + take <= block.bytes.size())
+        std::memcpy(block.bytes.data() + within, bytes, take);
+      else
+        block = Copied::Block{};  // the file ended inside it when it was loaded: load it again
+    }
+    at += static_cast<off_t>(take);
+    bytes += take;
+    count -= take;
+  }
+}
+
+long PosixHost::read_copy(int fd, Copied& copy, unsigned char* bytes, size_t count) {
+  size_t done = 0;
+  while (done < count && copy.position < copy.size) {
+    const size_t b = static_cast<size_t>(copy.position) / COPY_BLOCK_BYTES;
+    const off_t start = static_cast<off_t>(b * COPY_BLOCK_BYTES);
+    Copied::Block& block = copy.blocks[b];
+    if (!block.loaded) {
+      block.bytes.resize(static_cast<size_t>(std::min<off_t>(COPY_BLOCK_BYTES, copy.size - start)));
+      const Moved moved = read_fully(fd, block.bytes.data(), block.bytes.size(), start);
+      if (moved.error) {
+        block.bytes.clear();
+        return done > 0 ? static_cast<long>(done) : -1;
+      }
+      // The file turned out shorter than it was: its end is where it is now.
+      block.bytes.resize(moved.done);
+      block.loaded = true;
+      if (moved.done < COPY_BLOCK_BYTES) copy.size = start + static_cast<off_t>(moved.done);
+    }
+    const size_t within = static_cast<size_t>(copy.position - start);
+    if (within >= block.bytes.size()) break;
+    const size_t take = std::min(count - done, block.bytes.size() - within);
+    std::memcpy(bytes + done, block.bytes.data() + within, take);
+    done += take;
+    copy.position += static_cast<off_t>(take);
+  }
+  return static_cast<long>(done);
+}
+
 long PosixHost::read(FileHandle h, void* buffer, size_t count) {
   const int fd = descriptor(h);
   if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
   count = std::min<size_t>(count, LONG_MAX);
   auto* bytes = static_cast<unsigned char*>(buffer);
+  if (Copied* copy = copied(h)) return read_copy(fd, *copy, bytes, count);
   Held* hold = held(h);
   if (hold != nullptr && write_out(fd, *hold) != 1) return -1;
   const Moved moved = read_fully(fd, bytes, count, hold != nullptr ? hold->position : -1);
@@ -545,6 +644,16 @@ long PosixHost::write(FileHandle h, const void* buffer, size_t count) {
   if (fd < 0 || (buffer == nullptr && count > 0)) return -1;
   count = std::min<size_t>(count, LONG_MAX);
   const auto* bytes = static_cast<const unsigned char*>(buffer);
+  if (Copied* copy = copied(h)) {
+    const off_t at = copy->position;
+    const Moved moved = write_fully(fd, bytes, count, at);
+    copy->position += static_cast<off_t>(moved.done);
+    if (copy->position <= copy->size)
+      patch_copy(*copy, at, bytes, moved.done);
+    else
+      refresh_copy(fd, *copy);
+    return moved.error && moved.done == 0 ? -1 : static_cast<long>(moved.done);
+  }
   Held* hold = held(h);
   if (hold == nullptr) {
     const Moved moved = write_fully(fd, bytes, count, -1);
@@ -599,6 +708,15 @@ long PosixHost::seek(FileHandle h, long offset, SeekFrom from) {
     hold->position = position;
     return static_cast<long>(position);
   }
+  if (Copied* copy = copied(h)) {
+    off_t base = 0;
+    if (from == SeekFrom::current) base = copy->position;
+    if (from == SeekFrom::end) base = copy->size;
+    const off_t position = base + static_cast<off_t>(offset);
+    if (position < 0 || position > static_cast<off_t>(LONG_MAX)) return -1;
+    copy->position = position;
+    return static_cast<long>(position);
+  }
   int whence = SEEK_SET;
   if (from == SeekFrom::current) whence = SEEK_CUR;
   if (from == SeekFrom::end) whence = SEEK_END;
@@ -615,6 +733,7 @@ bool PosixHost::close(FileHandle h) {
     all = write_out(fd, *hold) == 1;
     *hold = Held{};
   }
+  if (Copied* copy = copied(h)) *copy = Copied{};
   files_[static_cast<size_t>(h - FIRST_FILE_HANDLE)] = -1;
   return ::close(fd) == 0 && all;
 }
@@ -644,6 +763,7 @@ bool PosixHost::truncate(FileHandle h, long size) {
   if (hold != nullptr && write_out(fd, *hold) != 1) return false;
   if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
   if (hold != nullptr) hold->written_size = static_cast<off_t>(size);
+  if (Copied* copy = copied(h)) refresh_copy(fd, *copy);
   return true;
 }
 

@@ -69,6 +69,7 @@ class PosixHost : public Host {
   long seek(FileHandle h, long offset, SeekFrom from) override;
   bool close(FileHandle h) override;
   bool hold_writes(FileHandle h, bool on) override;
+  bool cache_reads(FileHandle h, bool on) override;
   bool truncate(FileHandle h, long size) override;
   bool replace(const std::string& from, const std::string& to) override;
   bool rename(const std::string& from, const std::string& to) override;
@@ -124,6 +125,19 @@ class PosixHost : public Host {
     off_t size() const { return std::max<off_t>(written_size, start + static_cast<off_t>(bytes.size())); }
   };
 
+  // A handle whose reads are answered from a copy of its file
+  // (cache_reads). Like a held handle it keeps its position here.
+  struct Copied {
+    struct Block {
+      bool loaded = false;
+      std::vector<unsigned char> bytes;  // what the file held there when loaded
+    };
+    bool on = false;
+    off_t position = 0;
+    off_t size = 0;                       // the file's size
+    std::vector<Block> blocks;
+  };
+
   Drive* drive_for(char letter);
   bool resolve(const std::string& dos_path, Resolved& out);
   int descriptor(FileHandle h) const;
@@ -133,6 +147,16 @@ class PosixHost : public Host {
   // Writes out the held bytes of a handle: 1 when all went out (or none
   // were held), 0 when the disk filled, -1 for another error.
   int write_out(int fd, Held& held);
+  Copied* copied(FileHandle h);
+  // Reads the copy's size from the file again and forgets the loaded
+  // blocks (after a write or truncation); false when the file can no
+  // longer be copied, the copy is then dropped.
+  bool refresh_copy(int fd, Copied& copy);
+  // Drops the copy and puts the descriptor at the position it kept.
+  bool drop_copy(int fd, Copied& copy);
+  long read_copy(int fd, Copied& copy, unsigned char* bytes, size_t count);
+  // Puts bytes just written inside the copy's size into the loaded blocks.
+  void patch_copy(Copied& copy, off_t at, const unsigned char* bytes, size_t count);
 
   std::array<Drive, 26> drives_;
   std::vector<std::string> program_data_dirs_;
@@ -143,6 +167,7 @@ class PosixHost : public Host {
   size_t memory_free_ = 0;
   std::vector<int> files_;  // descriptor per handle slot, -1 when free
   std::vector<Held> held_;  // per handle slot, as far as any slot held
+  std::vector<Copied> copied_;  // per handle slot, as far as any slot was copied
   Output printer_;
   Output aux_;
 };

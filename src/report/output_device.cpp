@@ -1,5 +1,6 @@
 #include "report/output_device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,12 +39,40 @@ bool device_failure(int channel) {
 // the output.
 bool flush_disk_output() {
   OutputState& out = output_state();
-  if (out.pending.empty()) return true;
-  const long written = host().write(out.disk_file, out.pending.data(), out.pending.size());
-  const bool complete = written == static_cast<long>(out.pending.size());
-  out.pending.clear();
+  if (out.pending_bytes == 0) return true;
+  const size_t bytes = std::min(out.pending_bytes, out.pending.size());
+  const long written = host().write(out.disk_file, out.pending.data(), bytes);
+  const bool complete = written == static_cast<long>(bytes);
+  out.pending_bytes = 0;
   if (!complete) return output_ended("Output file write error");
   return true;
+}
+
+// Disk output, a run of bytes at a time: the same as emit_char for each of
+// them (the buffer is written out whenever it fills, so the writes are the
+// same), without a call a character. `blank` set: n blanks, `text` unused.
+bool append_disk_output(const char* text, size_t n, bool blank = false) {
+  OutputState& out = output_state();
+  while (n > 0) {
+    if (out.pending_bytes >= out.pending.size() && !flush_disk_output()) return false;
+    const size_t take = std::min(n, out.pending.size() - out.pending_bytes);
+    char* at = out.pending.data() + out.pending_bytes;
+    if (blank) {
+      std::memset(at, ' ', take);
+    } else {
+      std::memcpy(at, text, take);
+      text += take;
+    }
+    out.pending_bytes += take;
+    n -= take;
+    if (out.pending_bytes >= out.pending.size() && !flush_disk_output()) return false;
+  }
+  return true;
+}
+
+bool disk_output_on() {
+  const OutputState& out = output_state();
+  return out.disk_output && !out.failed;
 }
 
 // Reads the device digit: '0' to '3', or Esc.
@@ -115,7 +144,7 @@ void reset_output() {
   out.disk_output = false;
   out.disk_file = NO_FILE;
   out.disk_file_name.clear();
-  out.pending.clear();
+  out.pending_bytes = 0;
   out.failed = false;
   out.lines_written = 0;
   out.clip_screen_lines = false;
@@ -170,8 +199,9 @@ bool emit_char(int c) {
   if (out.failed) return false;
   const unsigned char byte = static_cast<unsigned char>(c);
   if (out.disk_output) {
-    out.pending.push_back(static_cast<char>(byte));
-    if (out.pending.size() >= DISK_OUTPUT_BUFFER) return flush_disk_output();
+    if (out.pending_bytes >= out.pending.size() && !flush_disk_output()) return false;
+    out.pending[out.pending_bytes++] = static_cast<char>(byte);
+    if (out.pending_bytes >= out.pending.size()) return flush_disk_output();
     return true;
   }
   if (out.channel == DEVICE_AUX || out.channel == DEVICE_PRINTER) {
@@ -188,12 +218,29 @@ bool emit_char(int c) {
   return true;
 }
 
-bool emit_text(const char* text) {
-  for (const char* p = text; *p != 0; ++p) {
+bool emit_text(const char* text) { return emit_chars(text, std::strlen(text)); }
+
+bool emit_chars(const char* text, size_t n) {
+  const char* const end = text + n;
+  if (disk_output_on()) {
+    for (const char* p = text; p < end;) {
+      const char* line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+      const char* run_end = line_end != nullptr ? line_end : end;
+      if (!append_disk_output(p, static_cast<size_t>(run_end - p))) return false;
+      p = run_end;
+      if (p < end) {
+        if (!emit_newlines(1)) return false;
+        ++p;
+      }
+    }
+    return true;
+  }
+  for (const char* p = text; p < end; ++p) {
     const bool ok = *p == '\n' ? emit_newlines(1) : emit_char(static_cast<unsigned char>(*p));
     if (!ok) return false;
   }
-  return true;
+  // An empty text after a failure ends the caller too.
+  return !output_failed();
 }
 
 bool emit_text(const std::string& text) { return emit_text(text.c_str()); }
@@ -201,18 +248,26 @@ bool emit_text(const std::string& text) { return emit_text(text.c_str()); }
 bool emit_newlines(int n) {
   OutputState& out = output_state();
   const bool on_screen = !out.disk_output && out.channel == CHANNEL_SCREEN;
+  if (disk_output_on()) {
+    for (int i = 0; i < n; ++i) {
+      if (!append_disk_output("\r\n", 2)) return false;
+      ++out.lines_written;
+    }
+    return true;
+  }
   for (int i = 0; i < n; ++i) {
     if (on_screen && !out.failed) clear_to_eol();
     if (!emit_char('\r') || !emit_char('\n')) return false;
     ++out.lines_written;
   }
-  return true;
+  return !out.failed;
 }
 
 bool emit_blanks(int n) {
+  if (disk_output_on()) return n <= 0 || append_disk_output(nullptr, static_cast<size_t>(n), true);
   for (int i = 0; i < n; ++i)
     if (!emit_char(' ')) return false;
-  return true;
+  return !output_failed();
 }
 
 bool emit_offset(int n) {
@@ -225,7 +280,7 @@ bool close_disk_output() {
   OutputState& out = output_state();
   if (out.disk_file == NO_FILE) return !out.failed;
   bool ok = out.failed ? false : flush_disk_output();
-  out.pending.clear();
+  out.pending_bytes = 0;
   if (!host().close(out.disk_file) && ok) ok = output_ended("Output file write error");
   out.disk_file = NO_FILE;
   out.disk_output = false;

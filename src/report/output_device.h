@@ -11,6 +11,7 @@
 // silently (docs/output-devices.md).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,7 +40,10 @@ struct OutputState {
   bool disk_output = false;      // characters go to disk_file
   FileHandle disk_file = NO_FILE;
   std::string disk_file_name;
-  std::string pending;           // disk output not yet written (at most DISK_OUTPUT_BUFFER)
+  // Disk output not yet written: the first pending_bytes of pending. Written
+  // out whenever it fills.
+  std::array<char, DISK_OUTPUT_BUFFER> pending{};
+  size_t pending_bytes = 0;
   // On the screen a line report drops what falls right of wrap_column,
   // while a form report wraps onto the next row.
   bool clip_screen_lines = false;
@@ -78,6 +82,8 @@ void set_output_channel(int device);
 bool emit_char(int c);
 // Each byte of the text; an LF becomes emit_newlines(1).
 bool emit_text(const char* text);
+// The same for n bytes, NUL bytes included.
+bool emit_chars(const char* text, size_t n);
 bool emit_text(const std::string& text);
 // CR LF, n times; on the screen the rest of the row is cleared first.
 bool emit_newlines(int n);

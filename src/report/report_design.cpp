@@ -673,6 +673,7 @@ void run_designed_report() {
   run.page_pending = false;
   run.group_count = 0;
   run.sub_totals = {};
+  run.columns.clear();  // found again from this run's columns at its first record
   const bool device = state.output_device == DEVICE_PRINTER || state.output_device == DEVICE_AUX;
   transfer_state().output_mode = device ? OUTPUT_TO_EXPORT_DEVICE : OUTPUT_TO_EXPORT;
   if (device) {

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/prompts.h"
 #include "console/screen.h"
+#include "core/fixed_number.h"
 #include "core/settings.h"
 #include "entry/formula.h"
 #include "entry/record_view.h"
@@ -46,52 +48,70 @@ bool is_summed(int field, int formula) {
 
 int column_decimals(int formula) { return std::clamp(formula - 1, 0, 6); }
 
-// The text of one column of a record: a field's bytes (at most `length`),
-// or a computed column's result.
-struct ColumnText {
-  std::string text;  // up to its first NUL
-  bool numeric = false;
-  int length = 0;    // printed length
-};
-
-ColumnText field_text(int field, int width, const uint8_t* record) {
-  ColumnText out;
-  const FieldDef def = field_def(field);
-  out.numeric = def.type == 'N' || def.type == 'C';
-  out.length = std::max(0, std::min<int>(width, def.length));
+// A field's bytes in a record: at most `length`, up to the first NUL,
+// never past the record.
+std::string_view field_bytes(int offset, int length, const uint8_t* record) {
   const size_t size = active_file().record_size;
-  for (int i = 0; i < out.length; ++i) {
-    const size_t at = static_cast<size_t>(def.offset) + static_cast<size_t>(i);
-    if (def.offset < 0 || at >= size || record[at] == 0) break;
-    out.text += static_cast<char>(record[at]);
-  }
-  return out;
+  if (offset < 0 || length <= 0 || static_cast<size_t>(offset) >= size) return {};
+  const auto* start = reinterpret_cast<const char*>(record + offset);
+  const size_t limit = std::min(static_cast<size_t>(length), size - static_cast<size_t>(offset));
+  return {start, strnlen(start, limit)};
 }
 
-// A computed column's result, computed with the column's decimals (its
-// stored entry, decimals + 1) as an output form's decimals are: a result
-// rounded by the formula's own "%" (0 without one) and only then given the
-// column's decimals would print 0.5 as "0.00". Error texts ("!N/A") stay as
-// they are.
-ColumnText computed_text(int computed_index, int width, int formula, const uint8_t* record) {
-  ColumnText out;
-  out.numeric = true;
-  out.length = width;
-  if (computed_index < 0 || computed_index >= MAX_COMPUTED_COLUMNS) return out;
+std::string field_text(int field, const uint8_t* record) {
+  const FieldDef def = field_def(field);
+  return std::string(field_bytes(def.offset, def.length, record));
+}
+
+// A computed column's text for a record, computed with the column's
+// decimals (its stored entry, decimals + 1) as an output form's decimals
+// are: a result rounded by the formula's own "%" (0 without one) and only
+// then given the column's decimals would print 0.5 as "0.00". Error texts
+// ("!N/A") stay as they are. At most the column width, kept in `buffer`.
+std::string_view computed_text(const PrintedColumn& column, const uint8_t* record, std::array<char, 64>& buffer) {
+  if (!column.has_formula) return {};
+  FormulaInputs inputs = formula_inputs(-1, report_run().formula_positions, record, active_file().record_size);
+  inputs.output_decimals = std::clamp(column.formula, 0, 7);
+  const FormulaText result = compute_formula(column.formula_text, inputs);
+  const std::string_view text(result.data(), strnlen(result.data(), result.size()));
+  const std::string_view kept(buffer.data(), text.copy(buffer.data(), buffer.size()));
+  return kept.substr(0, static_cast<size_t>(std::max(0, column.width)));
+}
+
+std::vector<TotalsColumn> totals_columns(bool sub_totals);
+
+// The columns of the run, from the column table, the fields and the form.
+void prepare_columns() {
+  ReportRun& run = report_run();
+  const ColumnTable& table = column_table();
   const ReportForm& form = report_form();
-  const std::string formula_text =
-      slot_text(form.formulas[static_cast<size_t>(computed_index)].data(), FORMULA_BYTES, FORMULA_MAX);
-  const std::vector<FormulaField> fields = formula_fields();
-  FormulaInputs in;
-  if (record != nullptr) in.record = std::span<const uint8_t>(record, active_file().record_size);
-  in.fields = fields;
-  in.blank_is_zero = settings().calc_blank_is_zero;
-  in.blank_results = formula_state().blank_results_mode;
-  in.output_decimals = std::clamp(formula, 0, 7);
-  const FormulaText result = compute_formula(formula_text, in);
-  const std::string text(result.data(), strnlen(result.data(), result.size()));
-  out.text = text.substr(0, static_cast<size_t>(std::max(0, width)));
-  return out;
+  run.columns.clear();
+  int computed = 0;
+  for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0; ++i) {
+    PrintedColumn c;
+    c.field = table.column_field[static_cast<size_t>(i)];
+    c.width = std::max<int>(0, table.column_width[static_cast<size_t>(i)]);
+    c.formula = table.column_formula[static_cast<size_t>(i)];
+    c.computed = is_computed(c.field);
+    c.summed = is_summed(c.field, c.formula);
+    if (c.computed) {
+      c.numeric = true;
+      c.length = c.width;
+      c.has_formula = computed < MAX_COMPUTED_COLUMNS;
+      if (c.has_formula)
+        c.formula_text = slot_text(form.formulas[static_cast<size_t>(computed)].data(), FORMULA_BYTES, FORMULA_MAX);
+      ++computed;
+    } else {
+      const FieldDef def = field_def(c.field);
+      c.type = def.type;
+      c.numeric = def.type == 'N' || def.type == 'C';
+      c.offset = def.offset;
+      c.length = std::max(0, std::min<int>(c.width, def.length));
+    }
+    run.columns.push_back(std::move(c));
+  }
+  run.formula_positions = formula_fields();
+  run.subtotal_rule = format_rule_line(totals_columns(true), form.column_spacing, '-');
 }
 
 int header_line_count() {
@@ -416,12 +436,21 @@ bool print_subtotals() {
   ReportRun& run = report_run();
   if (!form.subtotals_on) return true;
   if (run.group_count > 0) {
-    const std::vector<TotalsColumn> columns = totals_columns(true);
-    if (!emit_line(format_rule_line(columns, form.column_spacing, '-'))) return false;
+    // Groups are many (a third of the records in a file of repeated
+    // names): the dash line is the run's, the line is built in place.
+    if (run.columns.empty()) prepare_columns();
+    if (!emit_line(run.subtotal_rule)) return false;
     ++run.records_on_page;
-    std::string line;
-    for (const TotalsColumn& c : columns) {
-      line += c.summed ? format_total(c.total, c.decimals, c.width) : std::string(static_cast<size_t>(std::max(0, c.width)), ' ');
+    std::string& line = run.subtotal_line;
+    line.clear();
+    int summed = 0;
+    for (const PrintedColumn& c : run.columns) {
+      if (c.summed && summed < MAX_SUMS) {
+        line += format_total(column_sum(run.sub_totals[static_cast<size_t>(summed)]), column_decimals(c.formula), c.width);
+        ++summed;
+      } else {
+        line.append(static_cast<size_t>(c.width), ' ');
+      }
       line.append(static_cast<size_t>(form.column_spacing), ' ');
     }
     if (!emit_line(line)) return false;
@@ -447,31 +476,42 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
     clear_message_line();
   }
   if (screen) set_cursor(WORK_TOP_ROW + run.records_on_page, 0);
-  const ColumnTable& table = column_table();
+  if (running_number == 1 || run.columns.empty()) prepare_columns();
   const int key_field = run.key_field;
-  int computed = 0;
+  std::array<char, 64> computed_buffer;
   int summed = 0;
-  for (int i = 0; i < COLUMN_SLOTS && table.column_field[static_cast<size_t>(i)] != 0; ++i) {
-    const int field = table.column_field[static_cast<size_t>(i)];
-    const int width = std::max<int>(0, table.column_width[static_cast<size_t>(i)]);
-    const int formula = table.column_formula[static_cast<size_t>(i)];
-    const ColumnText value =
-        is_computed(field) ? computed_text(computed++, width, formula, record) : field_text(field, width, record);
-    if (i == 0 && !is_computed(field) && field == key_field && run.through_index) {
-      const bool text_key = field_def(field).type == 'A';
+  for (size_t i = 0; i < run.columns.size(); ++i) {
+    const PrintedColumn& column = run.columns[i];
+    const int width = column.width;
+    const std::string_view text = column.computed ? computed_text(column, record, computed_buffer)
+                                                  : field_bytes(column.offset, column.length, record);
+    // A summed column counts its value even where a repeated key prints as
+    // blanks, and keeps its own place among the sums.
+    const auto add_to_sums = [&] {
+      if (!column.summed || summed >= MAX_SUMS) return;
+      if (!text.empty()) {
+        const double number = parse_number(text.data(), static_cast<int>(text.size()));
+        add_value(run.sub_totals[static_cast<size_t>(summed)], number);
+        add_value(run.totals[static_cast<size_t>(summed)], number);
+      }
+      ++summed;
+    };
+    if (i == 0 && !column.computed && column.field == key_field && run.through_index) {
+      const bool text_key = column.type == 'A';
       bool same = false;
-      std::string key_text;
+      std::string_view key_text;
       double key_number = 0;
       if (text_key) {
-        key_text = value.text.substr(0, static_cast<size_t>(std::min(value.length, KEY_COMPARE_MAX)));
+        key_text = text.substr(0, static_cast<size_t>(std::min(column.length, KEY_COMPARE_MAX)));
         same = key_text == run.last_key_text;
       } else {
-        key_number = parse_number(value.text.c_str(), static_cast<int>(value.text.size()));
+        key_number = parse_number(text.data(), static_cast<int>(text.size()));
         same = key_number == run.last_key_number;
       }
       if (same) {
         ++run.group_count;
         if (!run.first_of_page) {
+          add_to_sums();
           if (!emit_blanks(width + form.column_spacing)) return false;
           continue;
         }
@@ -484,20 +524,11 @@ bool print_report_record(int record_number, const uint8_t* record, int running_n
         if (screen) set_cursor(WORK_TOP_ROW + run.records_on_page, 0);
       }
     }
-    const int shown = static_cast<int>(value.text.size());
-    if (value.numeric || is_computed(field)) {
-      if (!emit_blanks(std::max(0, width - shown))) return false;
-    }
-    if (is_summed(field, formula) && summed < MAX_SUMS) {
-      if (!value.text.empty()) {
-        const double number = parse_number(value.text.c_str(), shown);
-        add_value(run.sub_totals[static_cast<size_t>(summed)], number);
-        add_value(run.totals[static_cast<size_t>(summed)], number);
-      }
-      ++summed;
-    }
-    if (!emit_text(value.text)) return false;
-    if (!value.numeric && !is_computed(field) && !emit_blanks(std::max(0, width - shown))) return false;
+    const int shown = static_cast<int>(text.size());
+    if (column.numeric && !emit_blanks(std::max(0, width - shown))) return false;
+    add_to_sums();
+    if (!emit_chars(text.data(), text.size())) return false;
+    if (!column.numeric && !emit_blanks(std::max(0, width - shown))) return false;
     if (!emit_spacing()) return false;
   }
   run.first_of_page = false;
@@ -634,8 +665,7 @@ bool print_form_record(const uint8_t* record, int running_number) {
       if (lines == 1 && close != q) width = static_cast<int>(close - p - 1);
       std::string value;
       if (number >= 1 && number < field_count && !field_def(number).hidden()) {
-        const FieldDef def = field_def(number);
-        value = field_text(number, def.length, record).text;
+        value = field_text(number, record);
       }
       if (!print_form_value(value, width, lines > 1 ? lines : 0, at)) return false;
       p = close + 1;

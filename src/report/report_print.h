@@ -8,11 +8,32 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "entry/formula.h"
 #include "report/report_form.h"
 #include "report/statistics.h"
 
 namespace ldg {
+
+// One column of a line report as print_report_record prints it, found
+// from the column table, the field table and the report form at the first
+// record of a run (neither changes while the report runs), so that a record
+// costs no decoding of definitions.
+struct PrintedColumn {
+  int field = 0;           // the column table's field (or computed-column code)
+  int width = 0;           // at least 0
+  int formula = 0;         // the column table's formula byte: decimals + 1, 0 for no sum
+  bool computed = false;
+  bool summed = false;
+  int sum_slot = -1;       // which of the run's sums, when summed and one is left
+  bool numeric = false;    // printed right-aligned
+  char type = 0;           // the field's type
+  int offset = -1;         // the field's bytes in a record
+  int length = 0;          // printed length: min(width, field length)
+  bool has_formula = false;  // a computed column with a formula slot
+  std::string formula_text;  // a computed column's formula
+};
 
 // What one Reports command keeps while its report runs.
 struct ReportRun {
@@ -31,6 +52,10 @@ struct ReportRun {
   std::array<ColumnStats, MAX_SUMS> sub_totals{};
   std::array<ColumnStats, MAX_SUMS> totals{};
   bool printed_any = false;
+  std::vector<PrintedColumn> columns;            // set at the first record
+  std::vector<FormulaField> formula_positions;   // the loaded form's, for computed columns
+  std::string subtotal_rule;                     // the dash line over the summed columns
+  std::string subtotal_line;                     // room for the sub-total line
   // Form reports.
   int records_printed = 0;            // since the last form feed
   std::array<std::array<char, LABEL_ROW_BYTES>, LABEL_ROWS> labels{};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/fixed_number.h"
+
 namespace ldg {
 namespace {
 
@@ -60,7 +62,7 @@ std::string format_total(double value, int decimals, int width) {
   if (decimals > 6) decimals = 6;
   if (!std::isfinite(value)) return std::string(static_cast<size_t>(width), '*');
   char text[400];
-  const int length = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  const int length = format_fixed(value, decimals, text, sizeof text);
   if (length < 0 || length > width) return std::string(static_cast<size_t>(width), '*');
   return std::string(static_cast<size_t>(width - length), ' ') + text;
 }

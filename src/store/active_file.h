@@ -32,6 +32,9 @@ struct ActiveFile {
   bool password_given = false;
   bool record_file_open = false;
   FileHandle record_handle = NO_FILE;  // valid while record_file_open
+  // The host was asked to answer reads of record_handle from a copy of the
+  // file (scattered reads, docs/record-file.md); cleared with the handle.
+  bool record_copy_asked = false;
   bool damaged = false;        // a record read failed since the last header check
   // The file holds fewer whole records than its header counts (found at
   // load, or by a write that would have left a hole); the next main-loop

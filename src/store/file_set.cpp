@@ -141,6 +141,7 @@ bool open_record_file() {
     if (handle == NO_FILE) return show_error(65, "Can't open record file. ");
     file.record_handle = handle;
     file.record_file_open = true;
+    file.record_copy_asked = false;
   }
   restore_cursor();
   return true;
@@ -155,6 +156,7 @@ void close_record_file() {
   // The handle is gone either way; keeping it would only close it twice.
   file.record_file_open = false;
   file.record_handle = NO_FILE;
+  file.record_copy_asked = false;
   if (!closed) {
     show_error(65, "Can't close record file");
     return;

@@ -77,6 +77,17 @@ bool note_scattered_read(long n) {
   return file.scattered_reads >= SCATTERED_READS_BEFORE_SINGLE;
 }
 
+// Reads that jump about the file cost a system call or two a record. A
+// held record file is then read from a copy the host keeps: while the file
+// is held every change to it goes through the held handle, which keeps the
+// copy in step. Asked once a handle; a refusal (a file too large) stands.
+void copy_held_file_for_reads() {
+  ActiveFile& file = active_file();
+  if (!file.record_file_open || file.record_copy_asked) return;
+  file.record_copy_asked = true;
+  host().cache_reads(file.record_handle, true);
+}
+
 bool plan_read(unsigned n, ReadPlan& plan) {
   ActiveFile& file = active_file();
   const size_t size = file.record_size;
@@ -90,7 +101,9 @@ bool plan_read(unsigned n, ReadPlan& plan) {
   if (capacity < 1 || !ram.fits(size, static_cast<size_t>(capacity) * size)) return false;
   // At most W records, never past the record count, never before record 1.
   const long records = file.record_count;
-  const long count = note_scattered_read(static_cast<long>(n)) ? 1 : std::min(capacity, records);
+  const bool scattered = note_scattered_read(static_cast<long>(n));
+  if (scattered) copy_held_file_for_reads();
+  const long count = scattered ? 1 : std::min(capacity, records);
   long first = file.window_backwards ? static_cast<long>(n) - count + 1 : static_cast<long>(n);
   if (first + count - 1 > records) first = records - count + 1;
   if (first < 1) first = 1;

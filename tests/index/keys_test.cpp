@@ -2,6 +2,8 @@
 // language of compare_key, the sounds-like code, and the order of index keys.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -119,6 +121,60 @@ TEST(ParseNumber, NothingToReadIsZero) {
   EXPECT_EQ(parse_number("12", -3), 0.0);
   // "-0" is plain zero: no sign bit that a report could show as "-0".
   EXPECT_FALSE(std::signbit(parse_number("-0", 2)));
+}
+
+// Numeric keys stored in index files were made by reading the digits one
+// step at a time in doubles (times 10 plus the digit, the divisor times 10):
+// however the reading is done, it must give those same bits.
+double stepwise_number(const std::string& text) {
+  std::string kept;
+  for (size_t i = 0; i < text.size() && i < 30 && text[i] != 0; ++i)
+    if ((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-') kept += text[i];
+  size_t at = 0;
+  double sign = 1.0;
+  if (!kept.empty() && kept[0] == '-') {
+    sign = -1.0;
+    ++at;
+  }
+  double value = 0.0;
+  while (at < kept.size() && kept[at] >= '0' && kept[at] <= '9') value = value * 10.0 + (kept[at++] - '0');
+  double divisor = 1.0;
+  if (at < kept.size() && kept[at] == '.') {
+    ++at;
+    while (at < kept.size() && kept[at] >= '0' && kept[at] <= '9') {
+      value = value * 10.0 + (kept[at++] - '0');
+      divisor *= 10.0;
+    }
+  }
+  if (value == 0.0) return 0.0;
+  return sign * value / divisor;
+}
+
+TEST(ParseNumber, GivesTheBitsOfTheStepwiseReading) {
+  std::mt19937 random(1995);
+  const std::string alphabet = "0123456789012345678901234567890123456789..--, $x";
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 34);
+  std::uniform_int_distribution<int> digits(1, 19);
+  std::vector<std::string> texts = {"9999999999999999", "999999999999999", "0.000000000000001", "123456789012.345",
+                                    "1234567890123.456", "-0.0000000000000000001", "4503599627370497.5"};
+  for (int i = 0; i < 100000; ++i) {
+    std::string t(static_cast<size_t>(length(random)), ' ');
+    for (char& c : t) c = alphabet[pick(random)];
+    texts.push_back(t);
+    // Amounts as fields hold them: up to 19 digits with a point somewhere.
+    std::string amount;
+    const int n = digits(random);
+    for (int k = 0; k < n; ++k) amount += static_cast<char>('0' + random() % 10);
+    amount.insert(random() % amount.size(), random() % 2 == 0 ? "." : "");
+    if (random() % 3 == 0) amount.insert(0, "-");
+    texts.push_back(amount);
+  }
+  for (const std::string& t : texts) {
+    const double expected = stepwise_number(t);
+    const double got = parse_number(t.c_str(), static_cast<int>(t.size()));
+    ASSERT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << '"' << t << '"';
+  }
 }
 
 // ---------------------------------------------------------------- index keys

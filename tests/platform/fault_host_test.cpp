@@ -91,6 +91,32 @@ TEST_F(FaultHostTest, EachOperationFailsOnItsNthCallOnly) {
   EXPECT_EQ(inner.open_file_count(), 0) << "failed closes closed their files all the same";
 }
 
+// The read copy lies below the planned failures: a read or seek it would
+// answer still fails as planned, and the reads around it give the file.
+TEST_F(FaultHostTest, PlannedReadsAndSeeksFailOnACopiedHandle) {
+  FaultHost faults(*host);
+  const FileHandle h = faults.open("A.FIL", OpenMode::read);
+  ASSERT_NE(h, NO_FILE);
+  ASSERT_TRUE(faults.cache_reads(h, true));
+  FaultPlan plan;
+  plan.read = 3;
+  plan.seek = 2;
+  faults.set_plan(plan);
+  std::string seen;
+  for (int i = 0; i < 5; ++i) {
+    char c = '?';
+    const long at = faults.seek(h, 2 * i, SeekFrom::start);
+    const long n = faults.read(h, &c, 1);
+    EXPECT_EQ(at, i == 1 ? -1 : 2 * i) << "seek " << i + 1;
+    EXPECT_EQ(n, i == 2 ? -1 : 1) << "read " << i + 1;
+    seen += n == 1 ? c : '-';
+  }
+  // The failed seek left the position after the first read (1).
+  EXPECT_EQ(seen, "01-68");
+  EXPECT_TRUE(faults.cache_reads(h, false));
+  EXPECT_TRUE(faults.close(h));
+}
+
 TEST_F(FaultHostTest, OtherOperationsDoNotAdvanceACounter) {
   FaultPlan plan;
   plan.read = 2;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -402,6 +404,169 @@ TEST_F(FileTest, HeldBytesThatDoNotFitAreReported) {
     EXPECT_TRUE(host->close(h));
   }
   EXPECT_EQ(tmp.read_file("c/FULL.FIL").size(), 10000u);
+}
+
+// A file of several copy blocks, the last one partly filled, with bytes
+// that differ at every offset (so a read from the wrong place shows).
+std::string patterned_bytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  return bytes;
+}
+
+// Reads and seeks answered from the copy give what the file holds, at any
+// offset and length: within a block, across blocks, up to and past the end.
+TEST_F(FileTest, CopiedReadsGiveTheFileBytesAtEveryOffset) {
+  const std::string bytes = patterned_bytes(3 * 65536 + 1234);
+  const long size = static_cast<long>(bytes.size());
+  tmp.write_file("c/BIG.FIL", bytes);
+  const FileHandle h = host->open("BIG.FIL", OpenMode::read);
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_EQ(host->seek(h, 100, SeekFrom::start), 100);
+  ASSERT_TRUE(host->cache_reads(h, true));
+  EXPECT_TRUE(host->cache_reads(h, true)) << "asked again";
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), 100) << "the position carries over";
+
+  struct Case {
+    long offset;
+    size_t count;
+  };
+  const Case cases[] = {
+      {0, 32},           {65536 - 10, 20},      {65536, 65536},  {5, 3 * 65536},
+      {size - 5, 5},     {size - 5, 100},       {size, 10},      {size + 50, 10},
+      {131071, 1},       {0, bytes.size()},     {196607, 2},     {7, 0},
+  };
+  std::vector<char> buffer(bytes.size() + 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + ", count " + std::to_string(c.count));
+    ASSERT_EQ(host->seek(h, c.offset, SeekFrom::start), c.offset);
+    const long expected = std::max(0L, std::min(static_cast<long>(c.count), size - c.offset));
+    ASSERT_EQ(host->read(h, buffer.data(), c.count), expected);
+    EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(expected)),
+              bytes.substr(static_cast<size_t>(std::min(c.offset, size)), static_cast<size_t>(expected)));
+    EXPECT_EQ(host->seek(h, 0, SeekFrom::current), c.offset + expected);
+  }
+  // Records of 32 bytes in a scattered order, as a walk in key order reads them.
+  for (long n = 0; n < 2000; ++n) {
+    const long at = (n * 7919) % (size / 32) * 32;
+    ASSERT_EQ(host->seek(h, at, SeekFrom::start), at);
+    ASSERT_EQ(host->read(h, buffer.data(), 32), 32);
+    ASSERT_EQ(std::string(buffer.data(), 32), bytes.substr(static_cast<size_t>(at), 32)) << "record at " << at;
+  }
+  EXPECT_EQ(host->seek(h, -10, SeekFrom::end), size - 10);
+  EXPECT_EQ(host->seek(h, -1, SeekFrom::start), -1);
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), size - 10) << "a bad seek moves nothing";
+
+  // Without the copy the handle goes on where the copy left it.
+  EXPECT_TRUE(host->cache_reads(h, false));
+  EXPECT_TRUE(host->cache_reads(h, false)) << "already off";
+  EXPECT_EQ(host->read(h, buffer.data(), 100), 10);
+  EXPECT_EQ(std::string(buffer.data(), 10), bytes.substr(bytes.size() - 10));
+  EXPECT_TRUE(host->close(h));
+}
+
+// Writes and truncations through the handle reach the file at once, and
+// what was read into the copy before never comes back stale.
+TEST_F(FileTest, WritesThroughACopiedHandleAreReadBack) {
+  std::string bytes = patterned_bytes(70000);
+  tmp.write_file("c/REC.FIL", bytes);
+  const FileHandle h = host->open("REC.FIL", OpenMode::read_write);
+  ASSERT_NE(h, NO_FILE);
+  ASSERT_TRUE(host->cache_reads(h, true));
+  auto read_at = [&](long at, size_t count) {
+    std::string got(count, '\0');
+    if (host->seek(h, at, SeekFrom::start) != at) return std::string("seek failed");
+    const long n = host->read(h, got.data(), count);
+    got.resize(static_cast<size_t>(std::max(0L, n)));
+    return got;
+  };
+  ASSERT_EQ(read_at(65530, 12), bytes.substr(65530, 12)) << "both blocks loaded";
+
+  ASSERT_EQ(host->seek(h, 65534, SeekFrom::start), 65534);
+  EXPECT_EQ(host->write(h, "ABCD", 4), 4);
+  bytes.replace(65534, 4, "ABCD");
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), 65538);
+  EXPECT_EQ(tmp.read_file("c/REC.FIL"), bytes) << "written at once";
+  EXPECT_EQ(read_at(65530, 12), bytes.substr(65530, 12));
+
+  // In place inside the last, partly filled block, once it is loaded.
+  ASSERT_EQ(read_at(69990, 10), bytes.substr(69990, 10));
+  ASSERT_EQ(host->seek(h, 69995, SeekFrom::start), 69995);
+  EXPECT_EQ(host->write(h, "QQQQQ", 5), 5);
+  bytes.replace(69995, 5, "QQQQQ");
+  EXPECT_EQ(read_at(69990, 10), bytes.substr(69990, 10));
+  EXPECT_EQ(read_at(0, 70000), bytes) << "every block as the file holds it";
+
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 70000);
+  EXPECT_EQ(host->write(h, "tail", 4), 4);
+  bytes += "tail";
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 70004) << "the end follows an append";
+  EXPECT_EQ(read_at(69990, 20), bytes.substr(69990, 14));
+
+  EXPECT_TRUE(host->truncate(h, 65536));
+  bytes.resize(65536);
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 65536);
+  EXPECT_EQ(read_at(65530, 12), bytes.substr(65530, 6)) << "nothing past the cut";
+  EXPECT_EQ(tmp.read_file("c/REC.FIL"), bytes);
+  EXPECT_TRUE(host->close(h));
+}
+
+TEST_F(FileTest, ReadCopyIsRefusedOrEndedWhereItCannotHold) {
+  tmp.write_file("c/DATA.FIL", "0123456789");
+  const FileHandle h = host->open("DATA.FIL", OpenMode::read_write);
+  ASSERT_NE(h, NO_FILE);
+  EXPECT_FALSE(host->cache_reads(NO_FILE, true));
+  EXPECT_FALSE(host->cache_reads(h + 50, true)) << "no such handle";
+
+  // Holding writes ends the copy, at the position the copy kept.
+  ASSERT_TRUE(host->cache_reads(h, true));
+  char two[2];
+  EXPECT_EQ(host->seek(h, 4, SeekFrom::start), 4);
+  EXPECT_EQ(host->read(h, two, 2), 2);
+  ASSERT_TRUE(host->hold_writes(h, true));
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::current), 6);
+  EXPECT_FALSE(host->cache_reads(h, true)) << "a holding handle is not copied";
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::end), 10);
+  EXPECT_EQ(host->write(h, "ab", 2), 2);
+  EXPECT_TRUE(host->hold_writes(h, false));
+  EXPECT_EQ(tmp.read_file("c/DATA.FIL"), "0123456789ab");
+
+  // Closing drops the copy: the next handle in the slot reads the file.
+  ASSERT_TRUE(host->cache_reads(h, true));
+  EXPECT_EQ(host->seek(h, 0, SeekFrom::start), 0);
+  EXPECT_EQ(host->read(h, two, 2), 2);
+  EXPECT_TRUE(host->close(h));
+  EXPECT_FALSE(host->cache_reads(h, false)) << "closed handle";
+  tmp.write_file("c/DATA.FIL", "changed");
+  const FileHandle again = host->open("DATA.FIL", OpenMode::read);
+  ASSERT_EQ(again, h) << "the slot is used again";
+  EXPECT_EQ(read_all(*host, again), "changed");
+  EXPECT_TRUE(host->close(again));
+
+  // A file larger than a copy may be keeps being read from the file.
+  const FileHandle large = host->create("LARGE.FIL");
+  ASSERT_NE(large, NO_FILE);
+  ASSERT_TRUE(host->truncate(large, static_cast<long>(READ_COPY_MAX_BYTES) + 1));
+  EXPECT_FALSE(host->cache_reads(large, true));
+  EXPECT_EQ(host->seek(large, 0, SeekFrom::end), static_cast<long>(READ_COPY_MAX_BYTES) + 1);
+  EXPECT_TRUE(host->close(large));
+
+  // A copied file that grows past the limit through its handle goes back to
+  // plain reads, at the right place.
+  const FileHandle growing = host->create("GROW.FIL");
+  ASSERT_NE(growing, NO_FILE);
+  EXPECT_EQ(host->write(growing, "xyz", 3), 3);
+  ASSERT_TRUE(host->cache_reads(growing, true));
+  ASSERT_TRUE(host->truncate(growing, static_cast<long>(READ_COPY_MAX_BYTES) + 10));
+  EXPECT_EQ(host->seek(growing, 1, SeekFrom::start), 1);
+  char rest[2];
+  EXPECT_EQ(host->read(growing, rest, 2), 2);
+  EXPECT_EQ(std::string(rest, 2), "yz");
+  EXPECT_TRUE(host->close(growing));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "console/headless.h"
 #include "console/screen.h"
@@ -159,6 +162,73 @@ TEST_F(EmitTest, DiskOutputKeepsEveryByte) {
   EXPECT_TRUE(close_disk_output());
   EXPECT_EQ(drive_file("OUT.TXT"), expected);
   EXPECT_FALSE(output_state().disk_output);
+}
+
+// Text, blanks and line ends go to a disk file a run at a time, but in the
+// same writes of DISK_OUTPUT_BUFFER bytes as character by character: a
+// write that fails ends the output at the same byte, whatever call it
+// falls in.
+TEST_F(EmitTest, RunsGoToDiskInWholeBuffersAsSingleCharactersDo) {
+  std::string long_text;
+  for (int i = 0; i < 9000; ++i) long_text += static_cast<char>(i % 97 == 0 ? '\n' : 'a' + i % 26);
+  struct Step {
+    const char* name;
+    std::function<bool()> emit;
+    std::string bytes;  // what it adds to the file
+  };
+  auto crlf = [](std::string text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  const std::vector<Step> steps = {
+      {"text with line ends", [] { return emit_text(std::string(4000, 't') + "\nx\n"); },
+       std::string(4000, 't') + "\r\nx\r\n"},
+      {"blanks over the end of the buffer", [] { return emit_blanks(300); }, std::string(300, ' ')},
+      {"line ends", [] { return emit_newlines(3); }, "\r\n\r\n\r\n"},
+      {"a long text", [&long_text] { return emit_text(long_text.c_str()); }, crlf(long_text)},
+      {"no blanks", [] { return emit_blanks(0) && emit_blanks(-4); }, ""},
+      {"a character", [] { return emit_char('#'); }, "#"},
+      {"bytes with a NUL", [] { return emit_chars("a\0b\nc", 5); }, std::string("a\0b\r\nc", 6)},
+      {"an empty text", [] { return emit_text(""); }, ""},
+  };
+  std::string all;
+  for (const Step& s : steps) all += s.bytes;
+  ASSERT_GT(all.size(), 3 * DISK_OUTPUT_BUFFER);
+
+  // Every write whole: the file is everything.
+  open_disk("OUT.TXT");
+  for (const Step& s : steps) EXPECT_TRUE(s.emit()) << s.name;
+  EXPECT_EQ(output_state().lines_written, 6u + static_cast<unsigned long>(std::count(long_text.begin(), long_text.end(), '\n')));
+  EXPECT_TRUE(close_disk_output());
+  EXPECT_EQ(drive_file("OUT.TXT"), all);
+
+  // The second, third, fourth write fails: the file ends after the whole
+  // buffers before it, and the step that filled the failing buffer is the
+  // first to answer false.
+  for (unsigned long failing = 1; failing <= 4; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+    SetUp();
+    const std::string name = "OUT" + std::to_string(failing) + ".TXT";
+    open_disk(name.c_str());
+    FaultPlan plan;
+    plan.write = failing;
+    faults().set_plan(plan);
+    use_script(" ");
+    const size_t kept = (failing - 1) * DISK_OUTPUT_BUFFER;
+    size_t at = 0;
+    for (const Step& s : steps) {
+      const bool fills_failing = at + s.bytes.size() >= kept + DISK_OUTPUT_BUFFER;
+      const bool before = at + s.bytes.size() < kept + DISK_OUTPUT_BUFFER && !output_failed();
+      EXPECT_EQ(s.emit(), before) << s.name;
+      at += s.bytes.size();
+      if (fills_failing && failing <= 3) {
+        EXPECT_TRUE(output_failed()) << s.name;
+      }
+    }
+    close_disk_output();
+    EXPECT_EQ(drive_file(name), all.substr(0, std::min(kept, all.size())));
+  }
 }
 
 TEST_F(EmitTest, FullDiskEndsTheOutputWithAMessage) {

@@ -194,6 +194,34 @@ TEST_F(ReportPrintTest, SubTotalsOnKeyGroupsBlankRepeatedKeys) {
   ASSERT_TRUE(out.starts_with(expected)) << out;
 }
 
+// The key column summed itself: a repeated key prints as blanks but still
+// counts in its sums, and the next summed column keeps its own sums.
+TEST_F(ReportPrintTest, ASummedKeyColumnCountsItsRepeatedKeys) {
+  report_form().subtotals_on = true;
+  report_run().key_field = 2;
+  report_run().through_index = true;
+  columns({{{2, 5, 1}}, {{3, 6, 1}}});
+  const std::string out = print({record("A", "5", "1"), record("B", "5", "2"), record("C", "7", "4")});
+  const std::string expected = lines({
+      "",
+      "",
+      "QTY   PRICE  ",
+      "----- ------ ",
+      "",
+      "    5      1 ",
+      "           2 ",
+      "----- ------ ",
+      "   10      3 ",
+      "",
+      "    7      4 ",
+      "",
+      "===== ====== ",
+      "   17      7 ",
+      "",
+  });
+  ASSERT_TRUE(out.starts_with(expected)) << out;
+}
+
 TEST_F(ReportPrintTest, ComputedColumnsUseTheirOwnFormula) {
   ReportForm& form = report_form();
   set_slot_text(form.formulas[0].data(), FORMULA_BYTES, FORMULA_MAX, "[2]+1");

@@ -131,6 +131,34 @@ TEST_F(RecordAccess, ScatteredReadsReadOneRecordUntilARunStarts) {
   EXPECT_EQ(active_file().window_last, 179);
 }
 
+// Once reads jump about a held record file, the host answers them from a
+// copy; a record written in between is read back as written, and the copy
+// goes with the handle.
+TEST_F(RecordAccess, ScatteredReadsOfAHeldFileSeeEveryWrite) {
+  load(250, 100);
+  ASSERT_TRUE(open_record_file());
+  for (int n : {200, 120, 30, 77, 240}) ASSERT_EQ(number_in(read_record(static_cast<unsigned>(n))), n);
+  EXPECT_TRUE(active_file().record_copy_asked);
+  std::vector<uint8_t> changed(read_record(77), read_record(77) + 20);
+  std::memcpy(changed.data() + 2, "99", 2);
+  ASSERT_EQ(number_in(read_record(10)), 10);  // the window no longer holds 77
+  ASSERT_TRUE(write_record(77, changed.data()));
+  EXPECT_EQ(record_on_disk(77).substr(2, 2), "99");
+  EXPECT_EQ(number_in(read_record(77)), 99) << "read back as written";
+  EXPECT_EQ(active_file().window_first, 77);
+  EXPECT_EQ(active_file().window_last, 77);
+  close_record_file();
+  EXPECT_FALSE(active_file().record_copy_asked);
+
+  // Not held, every read opens the file: a change made outside shows.
+  std::string bytes = record_file();
+  bytes.replace(30 * 20 + 2, 2, "55");
+  tmp.write_file("c/CUST.fil", bytes);
+  for (int n : {200, 120, 40}) ASSERT_EQ(number_in(read_record(static_cast<unsigned>(n))), n);
+  EXPECT_EQ(number_in(read_record(30)), 55);
+  EXPECT_FALSE(active_file().record_copy_asked);
+}
+
 TEST_F(RecordAccess, ReadsInsideTheWindowNeedNoDisk) {
   load(250);
   faults->set_plan(fault_plan("open=1,seek=1,read=1"));
