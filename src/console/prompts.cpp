@@ -134,9 +134,12 @@ int read_input(char* buffer, int max_length, bool echo, bool digits_only) {
       edit_line(PROMPT_ROW, buffer, max_length < LINE_EDITOR_MAX ? max_length : LINE_EDITOR_MAX);
       buffer[max_length] = 0;
       length = static_cast<int>(std::strlen(buffer));
+      // Shown from its start like any answer once taken: cut at the edge,
+      // the cursor inside the window.
       clear_prompt_line();
-      put_text(buffer);
+      put_clipped(buffer, WINDOW_COLS);
       cursor_to_output();
+      if (console().cursor_col > WINDOW_COLS - 1) console().cursor_col = WINDOW_COLS - 1;
       break;
     }
     if (!digits_only && was_first && is_plain(key, KEY_TAB_CODE)) {

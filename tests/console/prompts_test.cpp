@@ -406,6 +406,21 @@ TEST_F(PromptsTest, InputTextF9OpensTheLineEditorOnThePromptLine) {
   EXPECT_FALSE(prompt_state().input_cancelled);
 }
 
+TEST_F(PromptsTest, InputTextF9WithALongAnswerEndsInsideTheWindow) {
+  // 50 characters, then F9 and Enter: the answer is kept whole, shown from
+  // its start up to column 39, and the cursor stays in the window.
+  const std::string typed(50, 'q');
+  keys(typed + "<F9><Enter>");
+  set_cursor(1, 0);
+  char buffer[59];
+  EXPECT_EQ(input_text(buffer, 58, true), 50);
+  EXPECT_EQ(std::string(buffer), typed);
+  EXPECT_EQ(screen_text(1), std::string(40, 'q'));
+  EXPECT_NE(screen_char(1, 40), 'q');
+  EXPECT_EQ(console().cursor_row, 1);
+  EXPECT_EQ(console().cursor_col, 39);
+}
+
 TEST_F(PromptsTest, InputTextF9CasesKeepTheBufferSafe) {
   const InputCase cases[] = {
       // Esc in the editor keeps the typed text, and the input still ends.
