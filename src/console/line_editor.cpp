@@ -67,7 +67,9 @@ View make_view(int row, int length, int width, bool prompt_line) {
   // The work area ends at row 13; a row outside it has no rows of its own
   // below it either.
   const bool rows_below = row >= WORK_TOP_ROW && row + rows_needed - 1 <= WORK_BOTTOM_ROW;
-  if (width <= 0 || width > WINDOW_COLS) width = prompt_line ? WINDOW_COLS - 1 : WINDOW_COLS;
+  // On the prompt line the end mark needs a cell of its own after the text.
+  const int widest = prompt_line ? WINDOW_COLS - 1 : WINDOW_COLS;
+  if (width <= 0 || width > widest) width = widest;
   if (prompt_line || width < WINDOW_COLS) {
     view.scrolled = length > width;
   } else {

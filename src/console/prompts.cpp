@@ -37,10 +37,11 @@ bool is_scan(int key, int code) { return console().extended_key && key == code; 
 // cursor in the last cell after it.
 class EchoField {
  public:
-  EchoField() : row_(console().out_row), column_(console().out_col) {
+  explicit EchoField(int cells) : row_(console().out_row), column_(console().out_col) {
     if (column_ < 0) column_ = 0;
     if (column_ > WINDOW_COLS - 1) column_ = WINDOW_COLS - 1;
     room_ = WINDOW_COLS - column_;
+    if (cells > 0 && cells < room_) room_ = cells;
   }
 
   void show_typing(const char* text, int length) {
@@ -85,14 +86,14 @@ class EchoField {
 };
 
 // The shared reader of input_text and input_number.
-int read_input(char* buffer, int max_length, bool echo, bool digits_only) {
+int read_input(char* buffer, int max_length, bool echo, bool digits_only, int cells) {
   PromptState& state = prompt_state();
   state.input_cancelled = false;
   if (buffer == nullptr) return 0;
   if (max_length < 0) max_length = 0;
   std::memset(buffer, 0, static_cast<size_t>(max_length) + 1);
   cursor_to_output();
-  EchoField echo_field;
+  EchoField echo_field(cells);
 
   int length = 0;
   bool first_key = true;
@@ -259,11 +260,16 @@ int ask_yes_no() {
   }
 }
 
-int input_text(char* buffer, int max_length, bool echo) { return read_input(buffer, max_length, echo, false); }
+int input_text(char* buffer, int max_length, bool echo) { return read_input(buffer, max_length, echo, false, 0); }
+
+int input_text_within(char* buffer, int max_length, bool echo, int cells) {
+  // No cells at all would leave no place for the cursor.
+  return read_input(buffer, max_length, echo, false, cells > 0 ? cells : 1);
+}
 
 int input_number(char* buffer, int max_length, bool echo) {
   use_normal_attribute();
-  return read_input(buffer, max_length, echo, true);
+  return read_input(buffer, max_length, echo, true, 0);
 }
 
 bool confirm_escape() {

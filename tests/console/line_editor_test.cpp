@@ -294,6 +294,14 @@ TEST_F(LineEditorTest, NarrowWidthKeepsALabelRightOfTheEditor) {
   EXPECT_EQ(cursor_of(snap(1)), "1,24");
 }
 
+TEST_F(LineEditorTest, PromptLineWidthBeyondTheWindowKeepsTheEndMarkInside) {
+  for (int width : {40, 80}) {
+    fresh_console();
+    edit("<snap><Enter>", "", 60, 1, width);
+    EXPECT_EQ(snap(0).rows[1], std::string(39, '-') + "|") << width;
+  }
+}
+
 TEST_F(LineEditorTest, LongTextWrapsOnlyWhereTheWorkAreaHasRoom) {
   // The rows around the editor's hold something it must leave alone unless
   // its wrapped text may use them.
