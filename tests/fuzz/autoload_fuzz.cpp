@@ -4,49 +4,25 @@
 // form ALT for it), so that an input naming it goes on to load the set, and
 // one naming anything else meets the loader's failures. Every message that
 // waits for a key gets an Enter from the console's script.
-#include <stdlib.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "console/headless.h"
-#include "console/prompts.h"
-#include "core/index_state.h"
-#include "core/program.h"
-#include "form/form_state.h"
-#include "form/overlay.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/posix_host.h"
-#include "shell/main_menu.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/fileset_fixture.h"
 #include "support/ndx_fixture.h"
 #include "support/script.h"
+#include "support/settings_session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-// Plain storage (no destructor), so that the clean-up at exit can name it.
-char root_path[64] = "";
-
-void remove_root() {
-  std::error_code ignored;
-  std::filesystem::remove_all(root_path, ignored);
-}
-
-// The drive C: directory, made with its file sets on the first call.
-std::string drive_directory() {
-  if (root_path[0] != '\0') return root_path;
-  std::snprintf(root_path, sizeof root_path, "/tmp/ledgerly-fuzz-autoload-XXXXXX");
-  if (mkdtemp(root_path) == nullptr) {
-    root_path[0] = '\0';
-    return {};
-  }
-  std::atexit(remove_root);
-  const std::string data = std::string(root_path) + "/DATA";
-  std::filesystem::create_directory(data);
+// Puts the file sets on the drive.
+bool fill_drive(const ldg::test::TempDir& dir) {
+  dir.make_dir("DATA");
+  const std::string data = dir.file("DATA");
   ldg::test::FixtureForm cust;
   cust.fields = {ldg::test::text_field("NAME", 10, 3), ldg::test::text_field("CITY", 10, 4)};
   ldg::test::write_fixture_scn(data, "CUST", cust);
@@ -59,38 +35,25 @@ std::string drive_directory() {
   ldg::test::write_fixture_fil(data, "CUST", cust, fil);
   ldg::test::write_fixture_ndx(data, "CUST",
                                ldg::test::ndx_bytes("CUST", 1, 10, 10, {{{"Jones", 1}, {"Smith", 2}}}));
-  return root_path;
+  return true;
+}
+
+// The drive C: directory, made with its file sets on the first call.
+const ldg::test::TempDir& drive() {
+  static const ldg::test::TempDir dir;
+  [[maybe_unused]] static const bool filled = fill_drive(dir);
+  return dir;
 }
 
 }  // namespace
 
 LDG_FUZZ_TARGET(autoload) {
-  const std::string drive = drive_directory();
-  if (drive.empty()) return;
-  std::FILE* f = std::fopen((drive + "/file.def").c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  drive().write_file("file.def", std::string(reinterpret_cast<const char*>(data), size));
 
-  ldg::fresh_console();
-  ldg::prompt_state() = ldg::PromptState{};
-  ldg::form_state() = ldg::FormState{};
-  ldg::index_state() = ldg::IndexState{};
-  ldg::active_file() = ldg::ActiveFile{};
-  ldg::overlay_state() = ldg::OverlayState{};
-  ldg::settings() = ldg::Settings{};
-  ldg::work_buffers() = ldg::WorkBuffers{};
-  ldg::Program& p = ldg::program();
-  p = ldg::Program{};
-  p.pc_mode = true;
-  p.home_dir = "C:\\";
-  p.data_dir = "C:\\";
-  p.data_drive = "C:";
-  p.valid_drives = "ABC";
-  p.autoload_drive = "C:";
+  ldg::test::reset_for_start();
 
   ldg::HostConfig config;
-  config.drives[2] = drive;
+  config.drives[2] = drive().path();
   ldg::PosixHost host(config);
   ldg::set_host(&host);
   std::string keys;

@@ -4,44 +4,24 @@
 // own decoders). The input is split into the four files: three 16-bit
 // little-endian lengths (record file, form, index), then the files in that
 // order, the rest being the overlay.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstdio>
 #include <string>
 
 #include "fileset/check_file_set.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/posix_host.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-// The drive directory, made once; kept in plain storage (no destructor), so
-// that the clean-up at exit can still name it.
-char drive_path[64] = "";
-
-void remove_drive() {
-  for (const char* name : {"FUZZ.fil", "FUZZ.scn", "FUZZ.ndx", "FUZZ.ov1"})
-    std::remove((std::string(drive_path) + "/" + name).c_str());
-  ::rmdir(drive_path);
-}
-
-std::string drive_directory() {
-  if (drive_path[0] == '\0') {
-    std::snprintf(drive_path, sizeof drive_path, "/tmp/ledgerly-fuzz-XXXXXX");
-    if (mkdtemp(drive_path) == nullptr) std::snprintf(drive_path, sizeof drive_path, "/tmp");
-    else std::atexit(remove_drive);
-  }
-  return drive_path;
+// The drive C: directory, made on the first call.
+const ldg::test::TempDir& drive() {
+  static const ldg::test::TempDir dir;
+  return dir;
 }
 
 void put_file(const std::string& name, const uint8_t* bytes, size_t length) {
-  std::FILE* f = std::fopen((drive_directory() + "/" + name).c_str(), "wb");
-  if (f == nullptr) return;
-  if (length > 0) std::fwrite(bytes, 1, length, f);
-  std::fclose(f);
+  drive().write_file(name, std::string(reinterpret_cast<const char*>(bytes), length));
 }
 
 }  // namespace
@@ -59,7 +39,7 @@ LDG_FUZZ_TARGET(file_set) {
   }
   put_file("FUZZ.ov1", at < size ? data + at : data, at < size ? size - at : 0);
   ldg::HostConfig config;
-  config.drives[2] = drive_directory();
+  config.drives[2] = drive().path();
   ldg::PosixHost host(config);
   ldg::verify_file_set(host, "C:", "FUZZ");
 }

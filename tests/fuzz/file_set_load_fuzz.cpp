@@ -10,20 +10,12 @@
 // write); loading may still cut off bytes past the count, in the fuzzer's
 // own drive. The set is called CUST, as in the seeds (those of `file_set`),
 // since the loader refuses a form or index made for another file.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/headless.h"
-#include "console/prompts.h"
 #include "core/index_state.h"
-#include "core/program.h"
 #include "fileset/load_file_set.h"
-#include "form/form_state.h"
 #include "form/overlay.h"
 #include "fuzz/fuzz_target.h"
 #include "index/index_file.h"
@@ -33,33 +25,21 @@
 #include "store/file_set.h"
 #include "store/record_access.h"
 #include "support/script.h"
+#include "support/settings_session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 const char* const NAMES[] = {"CUST.fil", "CUST.scn", "CUST.ndx", "CUST.ov1"};
 
-// Plain storage (no destructor), so that the clean-up at exit can name it.
-char drive_path[64] = "";
-
-void remove_drive() {
-  for (const char* name : NAMES) std::remove((std::string(drive_path) + "/" + name).c_str());
-  ::rmdir(drive_path);
-}
-
-std::string drive_directory() {
-  if (drive_path[0] == '\0') {
-    std::snprintf(drive_path, sizeof drive_path, "/tmp/ledgerly-fuzz-load-XXXXXX");
-    if (mkdtemp(drive_path) == nullptr) std::snprintf(drive_path, sizeof drive_path, "/tmp");
-    else std::atexit(remove_drive);
-  }
-  return drive_path;
+// The drive C: directory, made on the first call.
+const ldg::test::TempDir& drive() {
+  static const ldg::test::TempDir dir;
+  return dir;
 }
 
 void put_file(const std::string& name, const uint8_t* bytes, size_t length) {
-  std::FILE* f = std::fopen((drive_directory() + "/" + name).c_str(), "wb");
-  if (f == nullptr) return;
-  if (length > 0) std::fwrite(bytes, 1, length, f);
-  std::fclose(f);
+  drive().write_file(name, std::string(reinterpret_cast<const char*>(bytes), length));
 }
 
 }  // namespace
@@ -74,25 +54,10 @@ LDG_FUZZ_TARGET(file_set_load) {
   }
   put_file(NAMES[3], at < size ? data + at : data, at < size ? size - at : 0);
 
-  ldg::fresh_console();
-  ldg::prompt_state() = ldg::PromptState{};
-  ldg::form_state() = ldg::FormState{};
-  ldg::index_state() = ldg::IndexState{};
-  ldg::active_file() = ldg::ActiveFile{};
-  ldg::overlay_state() = ldg::OverlayState{};
-  ldg::settings() = ldg::Settings{};
-  ldg::work_buffers() = ldg::WorkBuffers{};
-  ldg::Program& p = ldg::program();
-  p = ldg::Program{};
-  p.pc_mode = true;
-  p.home_dir = "C:\\";
-  p.data_dir = "C:\\";
-  p.data_drive = "C:";
-  p.valid_drives = "ABC";
-  p.autoload_drive = "C:";
+  ldg::test::reset_for_start();
 
   ldg::HostConfig config;
-  config.drives[2] = drive_directory();
+  config.drives[2] = drive().path();
   ldg::PosixHost host(config);
   ldg::set_host(&host);
   std::string keys;

@@ -1,8 +1,10 @@
 #include "support/settings_session.h"
 
 #include "console/prompts.h"
+#include "core/index_state.h"
 #include "core/program.h"
 #include "form/form_state.h"
+#include "form/overlay.h"
 #include "shell/settings.h"
 #include "store/active_file.h"
 #include "support/script.h"
@@ -22,6 +24,18 @@ void reset_before_settings() {
   p.memory_reserve_given = false;
   p.valid_drives = "ABC";
   p.data_drive = "C:";
+}
+
+void reset_for_start() {
+  program() = Program{};
+  reset_before_settings();
+  index_state() = IndexState{};
+  overlay_state() = OverlayState{};
+  Program& p = program();
+  p.pc_mode = true;
+  p.home_dir = "C:\\";
+  p.data_dir = "C:\\";
+  p.autoload_drive = "C:";
 }
 
 }  // namespace ldg::test

@@ -10,4 +10,10 @@ namespace ldg::test {
 // data drive "C:". The host is left to the test.
 void reset_before_settings();
 
+// A start in PC mode on drive C: as `ledgerly /P` makes it from C:\ before
+// anything is read: reset_before_settings, no index or overlay, a fresh
+// Program in PC mode with C:\ as home and data directory and C: as the
+// autoload drive. The host is left to the caller.
+void reset_for_start();
+
 }  // namespace ldg::test
