@@ -22,32 +22,85 @@ struct Cell {
   int column;
 };
 
-// Where position `index` of a text drawn with put_char_wrapped from column 0
-// of `row` lands: each row takes wrap_column + 1 characters, and the rows
-// stop advancing at row 13, as put_char_wrapped does. The cursor and the
-// characters typed in overwrite mode use this, so they always meet the
-// position on the screen, also beyond column 39.
-Cell wrapped_cell(int row, int index) {
+// Positions per row of a wrapped text: up to the wrap column, and never past
+// the window's right edge, so no position lands in a cell nobody sees.
+int positions_per_row() {
   int per_row = console().wrap_column + 1;
+  if (per_row > WINDOW_COLS - 1) per_row = WINDOW_COLS - 1;
   if (per_row < 1) per_row = 1;
-  const int rows_down = index / per_row;
-  int r = row;
-  if (r < 13) r = (r + rows_down < 13) ? r + rows_down : 13;
-  return Cell{r, index % per_row};
+  return per_row;
+}
+
+// How the text is laid out on the screen. A text that fits is drawn from
+// column 0 of its row and continues on the following rows of the work area.
+// The prompt line owns one row, a caller may own only part of it (a label
+// to the right), and the last rows of the work area have no rows left below
+// them: there the text keeps to `width` cells of its row and scrolls
+// sideways so that the edit position always shows.
+struct View {
+  int row = 0;
+  int per_row = 1;    // wrapped: positions per row
+  bool scrolled = false;
+  int width = 0;      // scrolled: cells from column 0
+  int first = 0;      // scrolled: the position shown in column 0
+
+  Cell cell_of(int index) const {
+    if (scrolled) return Cell{row, index - first};
+    return Cell{row + index / per_row, index % per_row};
+  }
+
+  // Moves the visible part so that position p is in it; true when it moved.
+  bool follow(int p) {
+    if (!scrolled) return false;
+    const int before = first;
+    if (p < first) first = p;
+    if (p > first + width - 1) first = p - width + 1;
+    return first != before;
+  }
+};
+
+View make_view(int row, int length, int width, bool prompt_line) {
+  View view;
+  view.row = row;
+  view.per_row = positions_per_row();
+  const int rows_needed = (length + view.per_row - 1) / view.per_row;
+  // The work area ends at row 13; a row outside it has no rows of its own
+  // below it either.
+  const bool rows_below = row >= WORK_TOP_ROW && row + rows_needed - 1 <= WORK_BOTTOM_ROW;
+  // On the prompt line the end mark needs a cell of its own after the text.
+  const int widest = prompt_line ? WINDOW_COLS - 1 : WINDOW_COLS;
+  if (width <= 0 || width > widest) width = widest;
+  if (prompt_line || width < WINDOW_COLS) {
+    view.scrolled = length > width;
+  } else {
+    view.scrolled = !rows_below && rows_needed > 1;
+  }
+  view.width = width;
+  return view;
 }
 
 bool is_empty(uint8_t c) { return c == 0 || c == '\n'; }
 
-void draw_text(int row, const uint8_t* text, int length, bool prompt_line) {
-  set_cursor(row, 0);
-  for (int i = 0; i < length; ++i) {
-    const uint8_t c = text[i];
-    // A carriage return would be swallowed by put_char_wrapped and shift the
-    // rest of the line, so it shows as an empty position too.
-    if (is_empty(c) || c == '\r')
-      put_char_wrapped(prompt_line ? '-' : ' ');
-    else
-      put_char_wrapped(c);
+uint8_t shown_as(uint8_t c, bool prompt_line) {
+  // A carriage return would take no cell when written, so it shows as an
+  // empty position too.
+  if (is_empty(c) || c == '\r') return prompt_line ? '-' : ' ';
+  return c;
+}
+
+void draw_text(const View& view, const uint8_t* text, int length, bool prompt_line) {
+  const int from = view.scrolled ? view.first : 0;
+  int to = length;
+  if (view.scrolled && to > view.first + view.width) to = view.first + view.width;
+  for (int i = from; i < to; ++i) {
+    const Cell at = view.cell_of(i);
+    set_cursor(at.row, at.column);
+    put_char(shown_as(text[i], prompt_line));
+    // A row the text goes on from is the editor's to its edge: what stood
+    // right of the wrap column would otherwise look like part of the text.
+    if (!view.scrolled && at.column == view.per_row - 1 && i + 1 < length) {
+      for (int c = view.per_row; c < WINDOW_COLS; ++c) put_char(' ');
+    }
   }
 }
 
@@ -67,7 +120,7 @@ void delete_at(uint8_t* text, int length, int p) {
 
 }  // namespace
 
-void edit_line(int row, char* text, int length) {
+void edit_line(int row, char* text, int length, int width) {
   if (text == nullptr || length <= 0) return;
   if (length > LINE_EDITOR_MAX) length = LINE_EDITOR_MAX;
   const size_t size = static_cast<size_t>(length);
@@ -80,18 +133,19 @@ void edit_line(int row, char* text, int length) {
   int help = 0;
   bool redraw = true;
   bool show_help = true;
+  View view = make_view(row, length, width, prompt_line);
 
   if (prompt_line) {
-    // The end mark stays on the prompt line where the line fits the window;
-    // a longer line has its end where the wrapped text ends.
-    const Cell end = length < WINDOW_COLS ? Cell{PROMPT_ROW, length} : wrapped_cell(PROMPT_ROW, length);
-    set_cursor(end.row, end.column);
+    // The end mark stands right after the last position, or after the
+    // visible part when the text scrolls.
+    set_cursor(PROMPT_ROW, view.scrolled ? view.width : length);
     put_char('|');
   }
 
   for (;;) {
+    if (view.follow(p)) redraw = true;
     if (redraw) {
-      draw_text(row, work, length, prompt_line);
+      draw_text(view, work, length, prompt_line);
       redraw = false;
     }
     if (show_help) {
@@ -101,7 +155,7 @@ void edit_line(int row, char* text, int length) {
     }
     draw_indicator(insert_mode);
 
-    const Cell at = wrapped_cell(row, p);
+    const Cell at = view.cell_of(p);
     set_cursor(at.row, at.column);
     const int key = get_key();
     const bool extended = console().extended_key;

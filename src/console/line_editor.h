@@ -7,6 +7,10 @@ namespace ldg {
 constexpr int LINE_EDITOR_MAX = 82;
 
 // text holds exactly `length` bytes (at most 82); positions holding 0 are empty.
-void edit_line(int row, char* text, int length);
+// `width` is how many cells from column 0 of the row the editor may use
+// (0: the whole row, column 39 of the prompt line kept for the end mark). A
+// text that does not fit there, or whose wrapped rows would run past the
+// work area, scrolls sideways within those cells.
+void edit_line(int row, char* text, int length, int width = 0);
 
 }  // namespace ldg

@@ -30,30 +30,70 @@ void cursor_to_output() { set_cursor(console().out_row, console().out_col); }
 bool is_plain(int key, int code) { return !console().extended_key && key == code; }
 bool is_scan(int key, int code) { return console().extended_key && key == code; }
 
-// Backspace on screen: one cell back (onto the end of the previous row when
-// the echo had wrapped to column 0), blank it, and stay there.
-void erase_previous_cell() {
-  ConsoleState& s = console();
-  int row = s.out_row;
-  int column = s.out_col - 1;
-  if (column < 0) {
-    if (row == 0) return;
-    --row;
-    column = s.wrap_column < WINDOW_COLS - 1 ? s.wrap_column : WINDOW_COLS - 1;
+// The echo of an answer keeps to the row where it starts, from its first
+// column to the window's right edge; the rows around it belong to others
+// (the separator under the prompt line, the next line of a form). An answer
+// that does not fit there scrolls: while it is typed its end shows, with the
+// cursor in the last cell after it.
+class EchoField {
+ public:
+  explicit EchoField(int cells) : row_(console().out_row), column_(console().out_col) {
+    if (column_ < 0) column_ = 0;
+    if (column_ > WINDOW_COLS - 1) column_ = WINDOW_COLS - 1;
+    room_ = WINDOW_COLS - column_;
+    if (cells > 0 && cells < room_) room_ = cells;
   }
-  set_cursor(row, column);
-  put_char(' ');
-  set_cursor(row, column);
-}
+
+  void show_typing(const char* text, int length) {
+    const int first = length < room_ ? 0 : length - (room_ - 1);
+    paint(text + first, length - first);
+  }
+
+  // input_number without echo writes every digit but never erases one, so
+  // the cells keep the digits taken back as well; they stop at the edge.
+  void append_kept(int character) {
+    if (shown_ >= room_) return;
+    set_cursor(row_, column_ + shown_);
+    put_char(character);
+    ++shown_;
+    set_cursor(row_, column_ + shown_);
+    if (console().cursor_col > WINDOW_COLS - 1) console().cursor_col = WINDOW_COLS - 1;
+  }
+
+  // Once the answer is taken it is shown from its start, cut at the edge,
+  // as the program shows such texts everywhere else.
+  void show_start(const char* text, int length) {
+    if (length >= room_) paint(text, room_);
+  }
+
+ private:
+  // Writes `count` characters from the first column, blanks what is left
+  // of the previous echo, and leaves the output position and the cursor
+  // after the characters (the cursor never beyond the window).
+  void paint(const char* text, int count) {
+    set_cursor(row_, column_);
+    for (int i = 0; i < count; ++i) put_char(static_cast<unsigned char>(text[i]));
+    for (int i = count; i < shown_; ++i) put_char(' ');
+    shown_ = count;
+    set_cursor(row_, column_ + count);
+    if (console().cursor_col > WINDOW_COLS - 1) console().cursor_col = WINDOW_COLS - 1;
+  }
+
+  int row_;
+  int column_;
+  int room_ = 0;
+  int shown_ = 0;
+};
 
 // The shared reader of input_text and input_number.
-int read_input(char* buffer, int max_length, bool echo, bool digits_only) {
+int read_input(char* buffer, int max_length, bool echo, bool digits_only, int cells) {
   PromptState& state = prompt_state();
   state.input_cancelled = false;
   if (buffer == nullptr) return 0;
   if (max_length < 0) max_length = 0;
   std::memset(buffer, 0, static_cast<size_t>(max_length) + 1);
   cursor_to_output();
+  EchoField echo_field(cells);
 
   int length = 0;
   bool first_key = true;
@@ -63,7 +103,10 @@ int read_input(char* buffer, int max_length, bool echo, bool digits_only) {
     const bool was_first = first_key;
     first_key = false;
 
-    if (is_plain(key, KEY_ENTER_CODE)) break;
+    if (is_plain(key, KEY_ENTER_CODE)) {
+      if (echo) echo_field.show_start(buffer, length);
+      break;
+    }
     if (is_plain(key, KEY_ESC_CODE)) {
       // Nothing of an abandoned answer stays behind for a caller that reads
       // the buffer instead of the result.
@@ -75,15 +118,16 @@ int read_input(char* buffer, int max_length, bool echo, bool digits_only) {
         !extended && (digits_only ? ((key >= '0' && key <= '9') || key == '-') : (key >= 32 && key <= 126));
     if (accepted && length < max_length) {
       buffer[length++] = static_cast<char>(key);
-      if (echo || digits_only) {
-        put_char_wrapped(key);
-        cursor_to_output();
+      if (echo) {
+        echo_field.show_typing(buffer, length);
+      } else if (digits_only) {
+        echo_field.append_kept(key);
       }
       continue;
     }
     if (is_plain(key, KEY_BACKSPACE_CODE) && length > 0) {
       buffer[--length] = 0;
-      if (echo) erase_previous_cell();
+      if (echo) echo_field.show_typing(buffer, length);
       continue;
     }
     // Without echo the answer is secret, so it is never shown in the editor.
@@ -91,9 +135,12 @@ int read_input(char* buffer, int max_length, bool echo, bool digits_only) {
       edit_line(PROMPT_ROW, buffer, max_length < LINE_EDITOR_MAX ? max_length : LINE_EDITOR_MAX);
       buffer[max_length] = 0;
       length = static_cast<int>(std::strlen(buffer));
+      // Shown from its start like any answer once taken: cut at the edge,
+      // the cursor inside the window.
       clear_prompt_line();
-      put_text(buffer);
+      put_clipped(buffer, WINDOW_COLS);
       cursor_to_output();
+      if (console().cursor_col > WINDOW_COLS - 1) console().cursor_col = WINDOW_COLS - 1;
       break;
     }
     if (!digits_only && was_first && is_plain(key, KEY_TAB_CODE)) {
@@ -213,11 +260,16 @@ int ask_yes_no() {
   }
 }
 
-int input_text(char* buffer, int max_length, bool echo) { return read_input(buffer, max_length, echo, false); }
+int input_text(char* buffer, int max_length, bool echo) { return read_input(buffer, max_length, echo, false, 0); }
+
+int input_text_within(char* buffer, int max_length, bool echo, int cells) {
+  // No cells at all would leave no place for the cursor.
+  return read_input(buffer, max_length, echo, false, cells > 0 ? cells : 1);
+}
 
 int input_number(char* buffer, int max_length, bool echo) {
   use_normal_attribute();
-  return read_input(buffer, max_length, echo, true);
+  return read_input(buffer, max_length, echo, true, 0);
 }
 
 bool confirm_escape() {

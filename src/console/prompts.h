@@ -45,7 +45,12 @@ void wait_message_key();
 // Returns 'Y', 'N', 13 (Enter) or 27 (Esc).
 int ask_yes_no();
 // The buffer must hold max_length + 1 bytes. Returns the length, 0 after Esc.
+// The echo keeps to the row it starts on, up to the window's edge; a longer
+// answer scrolls within that room.
 int input_text(char* buffer, int max_length, bool echo);
+// input_text whose echo may use only `cells` cells from where it starts
+// (a bracketed field with a label after it).
+int input_text_within(char* buffer, int max_length, bool echo, int cells);
 int input_number(char* buffer, int max_length, bool echo);
 bool confirm_escape();
 // Shows "ERROR [message:menu_state-code]"; messages beginning with a blank

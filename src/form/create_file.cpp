@@ -45,10 +45,25 @@ bool forbidden_name_start(char c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
 }
 
-// Blanks `count` cells from a position, wrapping as the echo did.
-void blank_cells(int row, int column, int count) {
+// Blanks a typed name: its cells from its column up to the window's edge,
+// where the echo and the form both cut a name.
+void blank_name(int row, int column, int length) {
   set_cursor(row, column);
-  for (int i = 0; i < count; ++i) put_char_wrapped(' ');
+  for (int c = column; c < column + length && c < WINDOW_COLS; ++c) put_char(' ');
+}
+
+// The designer cursor goes just after a name. A name that reaches the right
+// edge leaves no cell after it on its row, so the cursor goes on to the
+// start of the next row (row 13 has none below it), as wrapped text would.
+void designer_cursor_after_name(int row, int column, int length) {
+  PromptState& ps = prompt_state();
+  if (column + length <= RIGHTMOST_DESIGN_COLUMN) {
+    ps.designer_row = row;
+    ps.designer_col = column + length;
+    return;
+  }
+  ps.designer_row = row < WORK_BOTTOM_ROW ? row + 1 : WORK_BOTTOM_ROW;
+  ps.designer_col = 0;
 }
 
 // Step 1 and 2: the name at the designer cursor. False after Esc.
@@ -81,12 +96,12 @@ bool read_field_name(int index, FieldDef& def) {
         beep();
         wait_message_key();
       }
-      blank_cells(row, column, tab ? 0 : static_cast<int>(std::strlen(name)));
+      blank_name(row, column, tab ? 0 : static_cast<int>(std::strlen(name)));
       continue;
     }
     def.set_name(name);
     set_field_def(index, def);
-    designer_cursor_to_output();
+    designer_cursor_after_name(row, column, static_cast<int>(std::strlen(name)));
     keep_designer_cursor_inside();
     return true;
   }

@@ -50,6 +50,11 @@ constexpr int KEY_F1 = 59, KEY_F4 = 62, KEY_F5 = 63, KEY_F6 = 64, KEY_F7 = 65, K
               KEY_F10 = 68, KEY_HOME = 71, KEY_UP = 72, KEY_LEFT = 75, KEY_RIGHT = 77, KEY_END = 79,
               KEY_DOWN = 80, KEY_INS = 82, KEY_DEL = 83;
 constexpr int DESIGN_TOP_MAX = 46;
+// The header line is edited on the prompt line left of its "<-- Header %d"
+// label at column 26; the end mark takes column 25, the text scrolls in the
+// cells before it.
+constexpr int HEADER_LABEL_COLUMN = 26;
+constexpr int HEADER_EDIT_WIDTH = HEADER_LABEL_COLUMN - 1;
 
 ZeroedBytes& form_buffer() { return work_buffers().report_form_buffer.bytes; }
 bool have_form_buffer() { return settings().report_form_size != 0 && design_usable(form_buffer()); }
@@ -821,10 +826,10 @@ int run_report() {
       clear_prompt_line();
       char label[16];
       std::snprintf(label, sizeof label, "<-- Header %d", i + 1);
-      put_text_at(PROMPT_ROW, 26, label);
+      put_text_at(PROMPT_ROW, HEADER_LABEL_COLUMN, label);
       char text[HEADER_LINE_BYTES] = {};
       std::memcpy(text, form.header_lines[static_cast<size_t>(i)].data(), HEADER_LINE_MAX);
-      edit_line(PROMPT_ROW, text, static_cast<int>(HEADER_LINE_MAX));
+      edit_line(PROMPT_ROW, text, static_cast<int>(HEADER_LINE_MAX), HEADER_EDIT_WIDTH);
       set_slot_text(form.header_lines[static_cast<size_t>(i)].data(), HEADER_LINE_BYTES, HEADER_LINE_MAX,
                     std::string(text, strnlen(text, HEADER_LINE_MAX)));
       if (text[0] == 0) {

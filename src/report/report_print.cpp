@@ -456,10 +456,14 @@ bool print_subtotals() {
     if (!emit_line(line)) return false;
     ++run.records_on_page;
     run.group_count = 0;
-  } else {
-    if (!run.first_of_page && !emit_newlines(1)) return false;
+  } else if (!run.first_of_page) {
+    if (!emit_newlines(1)) return false;
     ++run.records_on_page;
   }
+  // An empty group on a page's first record (the one before the first key,
+  // or after a group of one at a page end) writes no line, so it takes none
+  // of the page: counted, it ended the page a line early, and on the screen
+  // it left a row blank that a device does not print.
   run.sub_totals = {};
   return true;
 }

@@ -27,7 +27,6 @@ namespace {
 constexpr int RECORD_NUMBER_DIGITS = 5;
 constexpr int TAB_STEP_DIGITS = 3;
 constexpr int SECOND_CRITERION_COLUMN = 21;
-constexpr int SEPARATOR_ROW = 2;  // the line under the prompt line
 
 // Fields Tab and Shift-Tab move over in the criteria entry.
 int criteria_tab_step = 5;
@@ -131,11 +130,8 @@ void ask_second_criterion(int field) {
   put_text_at(PROMPT_ROW, SECOND_CRITERION_COLUMN + shown, "]");
   set_cursor(PROMPT_ROW, SECOND_CRITERION_COLUMN);
   std::vector<char> answer(static_cast<size_t>(width) + 1, '\0');
-  const int typed = input_text(answer.data(), width, true);
-  // A long answer's echo runs on from the prompt line into the separator
-  // below it; draw that line whole again.
-  set_cursor(SEPARATOR_ROW, 0);
-  draw_separator();
+  // A long answer scrolls between the brackets.
+  const int typed = input_text_within(answer.data(), width, true, shown);
   if (typed > 0) {
     uint8_t* target = c.image2.data() + f.offset;
     std::memset(target, 0, static_cast<size_t>(f.length));

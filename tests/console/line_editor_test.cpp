@@ -64,12 +64,12 @@ class LineEditorTest : public ::testing::Test {
 
   // Runs the editor on a copy of `initial` (given length) and returns the
   // text afterwards; the bytes after the length must stay untouched.
-  std::string edit(const std::string& script, const std::string& initial, int length, int row = 5) {
+  std::string edit(const std::string& script, const std::string& initial, int length, int row = 5, int width = 0) {
     backend_ = &use_script(script);
     std::vector<char> buffer(static_cast<size_t>(length) + 8, '\x55');
     for (int i = 0; i < length; ++i)
       buffer[static_cast<size_t>(i)] = i < static_cast<int>(initial.size()) ? initial[static_cast<size_t>(i)] : '\0';
-    edit_line(row, buffer.data(), length);
+    edit_line(row, buffer.data(), length, width);
     for (size_t i = static_cast<size_t>(length); i < buffer.size(); ++i)
       EXPECT_EQ(buffer[i], '\x55') << "byte " << i << " after the text was written";
     EXPECT_TRUE(backend_->keys_used_up()) << script;
@@ -247,12 +247,109 @@ TEST_F(LineEditorTest, CursorFollowsTheWrappedTextBeyondColumn38) {
   EXPECT_EQ(cursor_of(snap(1)), "6,7");
 }
 
-TEST_F(LineEditorTest, LongPromptLineHasItsEndMarkAfterTheWrappedText) {
-  edit("<snap><Enter>", "header", 60, 1);
-  const Snap s = snap(0);
-  EXPECT_EQ(s.rows[1], "header" + std::string(33, '-') + " ");
-  // The editor also keeps its mode indicator at the separator's right end.
-  EXPECT_EQ(s.rows[2], std::string(21, '-') + "|" + std::string(14, ' ') + repeat("\xE2\x94\x80", 3) + " ");
+// A row of the snapshot as the codes the screen holds: the line character
+// C4h shows as its box glyph.
+std::string separator_glyphs(int count) { return repeat("\xE2\x94\x80", count); }
+
+std::string letters(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += static_cast<char>('A' + i % 26);
+  return out;
+}
+
+TEST_F(LineEditorTest, LongPromptLineScrollsWithinTheLine) {
+  // The prompt line owns row 1 only: a 60-position text keeps to columns
+  // 0-38 with the end mark at column 39, and the separator below stays.
+  const std::string initial = letters(50);
+  std::string script = "<snap>";
+  for (int i = 0; i < 45; ++i) script += "<Right>";
+  script += "<snap>#<snap><Home><snap><Enter>";
+  const std::string result = edit(script, initial, 60, 1);
+  EXPECT_EQ(result, fixed(initial.substr(0, 45) + "#" + initial.substr(46), 60));
+
+  EXPECT_EQ(snap(0).rows[1], initial.substr(0, 39) + "|");
+  EXPECT_EQ(cursor_of(snap(0)), "1,0");
+  EXPECT_EQ(snap(0).rows[2], std::string(36, ' ') + separator_glyphs(3) + " ");
+  // Position 45 is the last visible cell: positions 7 to 45 are shown.
+  EXPECT_EQ(snap(1).rows[1], initial.substr(7, 39) + "|");
+  EXPECT_EQ(cursor_of(snap(1)), "1,38");
+  // Typing moves on to position 46, and the view follows it.
+  EXPECT_EQ(snap(2).rows[1], initial.substr(8, 37) + "#" + initial.substr(46, 1) + "|");
+  EXPECT_EQ(cursor_of(snap(2)), "1,38");
+  EXPECT_EQ(snap(3).rows[1], initial.substr(0, 39) + "|");
+  EXPECT_EQ(cursor_of(snap(3)), "1,0");
+  for (size_t n = 0; n < 4; ++n) EXPECT_EQ(snap(n).rows[2], snap(0).rows[2]) << "snapshot " << n;
+}
+
+TEST_F(LineEditorTest, NarrowWidthKeepsALabelRightOfTheEditor) {
+  // A report header line of 60 characters edited left of its label.
+  set_cursor(1, 26);
+  put_text("<-- Header 1");
+  std::string typed = letters(30);
+  const std::string result = edit("<snap>" + typed + "<snap><Enter>", "", 60, 1, 25);
+  EXPECT_EQ(result, fixed(typed, 60));
+  EXPECT_EQ(snap(0).rows[1], std::string(25, '-') + "|<-- Header 1  ");
+  // After 30 characters the edit position is 30: positions 6 to 30 show.
+  EXPECT_EQ(snap(1).rows[1], typed.substr(6) + "-|<-- Header 1  ");
+  EXPECT_EQ(cursor_of(snap(1)), "1,24");
+}
+
+TEST_F(LineEditorTest, PromptLineWidthBeyondTheWindowKeepsTheEndMarkInside) {
+  for (int width : {40, 80}) {
+    fresh_console();
+    edit("<snap><Enter>", "", 60, 1, width);
+    EXPECT_EQ(snap(0).rows[1], std::string(39, '-') + "|") << width;
+  }
+}
+
+TEST_F(LineEditorTest, LongTextWrapsOnlyWhereTheWorkAreaHasRoom) {
+  // The rows around the editor's hold something it must leave alone unless
+  // its wrapped text may use them.
+  struct Case {
+    int row;
+    int length;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {11, 60, false},  // rows 11 and 12
+      {12, 60, false},  // rows 12 and 13
+      {13, 60, true},   // no row below the work area
+      {12, 82, true},   // would need rows 12 to 14
+      {13, 39, false},  // fits its row
+  };
+  for (const Case& c : cases) {
+    fresh_console();
+    for (int r : {c.row - 1, c.row, c.row + 1, 14}) {
+      set_cursor(r, 0);
+      put_text(std::string(40, '#').c_str());
+    }
+    const std::string initial = letters(c.length);
+    std::string script = "<snap>";
+    for (int i = 0; i < c.length - 1; ++i) script += "<Right>";
+    script += "<snap><Enter>";
+    edit(script, initial, c.length, c.row);
+    const Snap first = snap(0);
+    const Snap last = snap(1);
+    EXPECT_EQ(first.rows[static_cast<size_t>(c.row - 1)], std::string(40, '#')) << c.row << "/" << c.length;
+    EXPECT_EQ(first.rows[14], std::string(40, '#')) << c.row << "/" << c.length;
+    if (c.scrolls) {
+      EXPECT_EQ(first.rows[static_cast<size_t>(c.row)], initial.substr(0, 40)) << c.row << "/" << c.length;
+      EXPECT_EQ(last.rows[static_cast<size_t>(c.row)], initial.substr(static_cast<size_t>(c.length - 40)))
+          << c.row << "/" << c.length;
+      EXPECT_EQ(cursor_of(last), std::to_string(c.row) + ",39") << c.row << "/" << c.length;
+      if (c.row < 13) {
+        EXPECT_EQ(first.rows[static_cast<size_t>(c.row + 1)], std::string(40, '#'));
+      }
+    } else {
+      // Column 39 of a row the text goes on from is cleared, so nothing
+      // old stands beside the text; a text of one row leaves it alone.
+      const std::string beside = c.length > 39 ? " " : "#";
+      EXPECT_EQ(first.rows[static_cast<size_t>(c.row)], initial.substr(0, 39) + beside) << c.row << "/" << c.length;
+      const int last_row = c.row + (c.length - 1) / 39;
+      EXPECT_EQ(cursor_of(last), std::to_string(last_row) + "," + std::to_string((c.length - 1) % 39))
+          << c.row << "/" << c.length;
+    }
+  }
 }
 
 TEST_F(LineEditorTest, EndMarkOfA39CharacterPromptLineStaysOnTheLine) {

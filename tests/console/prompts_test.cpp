@@ -335,16 +335,59 @@ TEST_F(PromptsTest, InputTextWithoutEchoShowsNothing) {
   EXPECT_EQ(screen_text(11), std::string(40, '#'));
 }
 
-TEST_F(PromptsTest, InputTextBackspaceFollowsTheEchoAcrossTheWrap) {
-  keys("abcd<BS><BS><Enter>");
-  set_cursor(5, 36);
-  char buffer[11];
-  EXPECT_EQ(input_text(buffer, 10, true), 2);
-  EXPECT_STREQ(buffer, "ab");
-  EXPECT_EQ(screen_text(5, 36, 4), "ab  ");
-  EXPECT_EQ(screen_char(6, 0), ' ');
-  EXPECT_EQ(console().cursor_row, 5);
-  EXPECT_EQ(console().cursor_col, 38);
+TEST_F(PromptsTest, InputTextEchoKeepsToItsRowAndScrolls) {
+  // The rows above and below hold '#': the echo may only use the cells from
+  // its first column to column 39 of its own row.
+  struct Case {
+    int row;
+    int column;
+    int max_length;
+    const char* script;
+    std::string typing;  // the cells from `column` to 39 at the <snap>
+    int cursor_column;   // at the <snap>
+    std::string after;   // the same cells once the answer is taken
+    std::string text;
+  };
+  const Case cases[] = {
+      // The column dialogue of a line report: 13 characters after a prompt
+      // of 33 show their last 6, the cursor in the last cell.
+      {1, 33, 13, "ABCDEFGHIJKLM<snap><Enter>", "HIJKLM ", 39, "ABCDEFG", "ABCDEFGHIJKLM"},
+      // Backspace brings the start back into view.
+      {1, 33, 13, "ABCDEFGHIJKLM<BS><BS><BS><BS><BS><BS><BS><snap><Enter>", "ABCDEF ", 39, "ABCDEF ",
+       "ABCDEF"},
+      {1, 33, 13, "ABCDEFGH<BS><snap><Enter>", "BCDEFG ", 39, "ABCDEFG", "ABCDEFG"},
+      // An answer that ends in column 38 leaves the cursor in column 39.
+      {1, 33, 13, "ABCDEF<snap><Enter>", "ABCDEF ", 39, "ABCDEF ", "ABCDEF"},
+      // A field name typed near the right edge of the form.
+      {7, 30, 13, "Description12<snap><Enter>", "ription12 ", 39, "Descriptio", "Description12"},
+      // The message line has no row below it either.
+      {15, 30, 12, "0123456789ab<snap><Enter>", "3456789ab ", 39, "0123456789", "0123456789ab"},
+      // No room but the last cell: nothing shows while typing.
+      {5, 39, 4, "wxyz<snap><Enter>", " ", 39, "w", "wxyz"},
+  };
+  for (const Case& c : cases) {
+    fresh_console();
+    keys(c.script);
+    scribble();
+    set_cursor(c.row, 0);
+    put_text(std::string(static_cast<size_t>(c.column), '.').c_str());
+    clear_to_eol();
+    set_cursor(c.row, c.column);
+    char buffer[16];
+    EXPECT_EQ(input_text(buffer, c.max_length, true), static_cast<int>(c.text.size())) << c.script;
+    EXPECT_EQ(std::string(buffer), c.text) << c.script;
+    const std::string& snap = backend_->snapshots().at(0);
+    EXPECT_EQ(test::snapshot_row(snap, c.row), std::string(static_cast<size_t>(c.column), '.') + c.typing)
+        << c.script;
+    EXPECT_NE(snap.find("cursor=" + std::to_string(c.row) + "," + std::to_string(c.cursor_column) + " "),
+              std::string::npos)
+        << c.script << "\n" << snap.substr(0, snap.find('\n'));
+    EXPECT_EQ(screen_text(c.row, c.column, WINDOW_COLS - c.column), c.after) << c.script;
+    for (int r = 0; r < WINDOW_ROWS; ++r) {
+      if (r == c.row) continue;
+      EXPECT_EQ(screen_text(r), std::string(40, '#')) << c.script << " row " << r;
+    }
+  }
 }
 
 TEST_F(PromptsTest, InputTextF9OpensTheLineEditorOnThePromptLine) {
@@ -361,6 +404,21 @@ TEST_F(PromptsTest, InputTextF9OpensTheLineEditorOnThePromptLine) {
   EXPECT_EQ(console().out_row, 1);
   EXPECT_EQ(console().out_col, 3);
   EXPECT_FALSE(prompt_state().input_cancelled);
+}
+
+TEST_F(PromptsTest, InputTextF9WithALongAnswerEndsInsideTheWindow) {
+  // 50 characters, then F9 and Enter: the answer is kept whole, shown from
+  // its start up to column 39, and the cursor stays in the window.
+  const std::string typed(50, 'q');
+  keys(typed + "<F9><Enter>");
+  set_cursor(1, 0);
+  char buffer[59];
+  EXPECT_EQ(input_text(buffer, 58, true), 50);
+  EXPECT_EQ(std::string(buffer), typed);
+  EXPECT_EQ(screen_text(1), std::string(40, 'q'));
+  EXPECT_NE(screen_char(1, 40), 'q');
+  EXPECT_EQ(console().cursor_row, 1);
+  EXPECT_EQ(console().cursor_col, 39);
 }
 
 TEST_F(PromptsTest, InputTextF9CasesKeepTheBufferSafe) {

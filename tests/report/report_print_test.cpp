@@ -194,6 +194,55 @@ TEST_F(ReportPrintTest, SubTotalsOnKeyGroupsBlankRepeatedKeys) {
   ASSERT_TRUE(out.starts_with(expected)) << out;
 }
 
+// The empty group before a page's first key ends no line (nothing stands
+// above it on the page), so it takes no line of the page either: the page
+// carries as many lines as it prints, and every page, the first and one
+// that starts after a group of one record, holds its full eight lines.
+TEST_F(ReportPrintTest, KeyGroupsFillEachPageToItsLines) {
+  report_form().subtotals_on = true;
+  report_form().lines_per_page = 20;  // 8 lines a page with sub-totals and no header
+  report_run().key_field = 1;
+  report_run().through_index = true;
+  columns({{{1, 6, 0}}, {{2, 5, 1}}});
+  std::vector<std::string> records = {record("A", "1", ""), record("A", "2", ""), record("A", "4", ""),
+                                      record("B", "10", "")};
+  for (int qty = 5; qty <= 10; ++qty) records.push_back(record("C", std::to_string(qty), ""));
+  records.push_back(record("D", "1", ""));
+  const std::string out = print(records);
+  const std::string head = lines({"", "", "ITEM   QTY   ", "------ ----- "});
+  const std::string footer = std::string(13 / 2 - 3, ' ') + "Page ";
+  const std::string page1 = head + lines({
+      "",  // the empty group before the first key: one line, counted once
+      "A          1 ",
+      "           2 ",
+      "           4 ",
+      "       ----- ",
+      "           7 ",
+      "",
+      "B         10 ",  // the eighth line: B still belongs on the first page
+  }) + blank_lines(3) + footer + "1\f";
+  const std::string page2 = head + lines({
+      "",  // after B's group of one: again a single line
+      "C          5 ",
+      "           6 ",
+      "           7 ",
+      "           8 ",
+      "           9 ",
+      "          10 ",
+      "       ----- ",  // D's key change finishes C's group on this page
+      "          45 ",
+      "",
+  }) + blank_lines(1) + footer + "2\f";
+  const std::string page3 = head + lines({
+      "D          1 ",
+      "",
+      "       ===== ",
+      "Total     63 ",
+      "",
+  }) + blank_lines(6) + footer + "3\f";
+  EXPECT_EQ(out, page1 + page2 + page3);
+}
+
 // The key column summed itself: a repeated key prints as blanks but still
 // counts in its sums, and the next summed column keeps its own sums.
 TEST_F(ReportPrintTest, ASummedKeyColumnCountsItsRepeatedKeys) {
