@@ -108,7 +108,9 @@ SortComparator index_entry_comparator();
 // Sorts count index entries (key_length bytes of key, then the 2-byte record
 // number) lying at the start of area into compare_sort_keys order, exactly
 // as sort_entries with that comparator would, only with the comparison
-// inlined. False as sort_entries gives it, or for a key_length below 1.
+// inlined (text entries by way of stand-ins that carry the key's head, and
+// two heap buffers of the batch's size). False as sort_entries gives it,
+// or for a key_length below 1.
 bool sort_index_entries(std::span<uint8_t> area, size_t count, int key_length, char field_type);
 
 // The same for entries of the active index (active_index_key_order).
