@@ -23,61 +23,11 @@ program=$(realpath -e -- "$1") || { echo "terminal dos command: FAIL: no program
 fixture=$(realpath -e -- "$2") || { echo "terminal dos command: FAIL: no fixture at $2"; exit 1; }
 
 tmp=$(mktemp -d) || exit 1
-socket="$tmp/tmux.socket"
-tm() { tmux -S "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server > /dev/null 2>&1; rm -rf -- "$tmp"' EXIT
-trap 'exit 1' INT TERM HUP
+label="terminal dos command"
+target=dos
+# shellcheck source=tmux_session.sh
+. "$(dirname -- "$0")/tmux_session.sh"
 
-case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
-  *UTF-8* | *utf8* | *UTF8* | *utf-8*) ;;
-  *)
-    for candidate in C.UTF-8 C.utf8 en_US.UTF-8; do
-      if locale -a 2> /dev/null | grep -qix -- "$candidate"; then
-        export LC_ALL=$candidate
-        break
-      fi
-    done
-    ;;
-esac
-
-failures=0
-fail() {
-  echo "terminal dos command: FAIL: $*"
-  failures=$((failures + 1))
-}
-pane() { tm capture-pane -p -t dos 2> /dev/null; }
-show_pane() {
-  echo "---- pane ----"
-  pane
-  echo "--------------"
-}
-now() { date +%s.%N; }
-past() { awk -v a="$1" -v b="$(now)" -v t="$2" 'BEGIN { exit !(b - a >= t) }'; }
-wait_for() {
-  local limit=$1 what=$2 pattern=$3 start
-  start=$(now)
-  while :; do
-    if pane | grep -Eq -- "$pattern"; then
-      [ $verbose -eq 1 ] && { echo "seen: $what"; show_pane; }
-      return 0
-    fi
-    if past "$start" "$limit"; then
-      fail "$what did not appear within $limit s"
-      show_pane
-      return 1
-    fi
-    sleep 0.05
-  done
-}
-wait_for_file() {
-  local limit=$1 path=$2 start
-  start=$(now)
-  while [ ! -s "$path" ]; do
-    past "$start" "$limit" && return 1
-    sleep 0.05
-  done
-  return 0
-}
 # The program's 16 x 40 window: the first 16 rows, 40 columns each.
 window() { pane | head -16 | cut -c1-40; }
 finish() {
