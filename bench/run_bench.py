@@ -141,6 +141,27 @@ def checked_programs(paths):
     return programs
 
 
+def single_program_options(doc):
+    """The options of a benchmark that times one build against sqlite3
+    (--program, --runs, --records), parsed; returns them and the checked
+    program."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "ledgerly"))
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--records", type=int, default=32766)
+    args = parser.parse_args()
+    return args, checked_programs([args.program])[0]
+
+
+def make_source(work, records, *options):
+    """The BENCH file set of make_fileset.py (with its extra options) in
+    work/source; returns its place."""
+    source = os.path.join(work, "source")
+    subprocess.run([sys.executable, os.path.join(HERE, "make_fileset.py"), source, str(records), *options],
+                   check=True)
+    return source
+
+
 def make_data_set(work, kind, records):
     """The file set and the database of one data set; returns their places."""
     source = os.path.join(work, "source-" + kind)

@@ -13,7 +13,6 @@ all the rows. Both are copied fresh before every run, outside the timing.
 After each Ledgerly run the packed file and the backup are checked. See
 docs/benchmarks.md.
 """
-import argparse
 import os
 import shutil
 import statistics
@@ -23,7 +22,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_bench import HERE, checked_programs, timed  # noqa: E402
+from run_bench import HERE, make_source, single_program_options, timed  # noqa: E402
 
 # Misc. > Pack file (its fifth item), the data directory as the path,
 # Enter at "Pack ... (Y/N) <Y>", a key for the closing message, then quit
@@ -57,18 +56,11 @@ def check_packed(drive, source_fil, records):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "ledgerly"))
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--records", type=int, default=32766)
-    args = parser.parse_args()
-    program = checked_programs([args.program])[0]
+    args, program = single_program_options(__doc__)
 
     work = tempfile.mkdtemp(prefix="ledgerly-pack-bench-")
     try:
-        source = os.path.join(work, "source")
-        subprocess.run([sys.executable, os.path.join(HERE, "make_fileset.py"), source, str(args.records),
-                        "--delete-every", "3"], check=True)
+        source = make_source(work, args.records, "--delete-every", "3")
         database = os.path.join(work, "bench.db")
         subprocess.run(["sqlite3", database], check=True, input=(
             "CREATE TABLE bench(name TEXT, amount REAL);\n"

@@ -15,7 +15,6 @@ Measure a Release build (see docs/benchmarks.md). Each program is timed as
 a whole process; the files are copied fresh before every run, outside the
 timing. Before the timed runs the report's total is compared with sqlite3's.
 """
-import argparse
 import os
 import re
 import shutil
@@ -26,7 +25,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_bench import KEYS as BUILD_KEYS, checked_programs, timed  # noqa: E402
+from run_bench import KEYS as BUILD_KEYS, make_source, single_program_options, timed  # noqa: E402
 
 # Spacing 1; NAME with its width and name; AMOUNT 12 wide, summed (avg/std Y, 2
 # decimals, sub-totals Y); a computed column 14 wide "[2]*2%2", 2 decimals,
@@ -44,18 +43,11 @@ SELECT count(amount), sum(amount), sum(amount * amount), sum(amount * 2) FROM be
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "ledgerly"))
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--records", type=int, default=32766)
-    args = parser.parse_args()
-    program = checked_programs([args.program])[0]
+    args, program = single_program_options(__doc__)
 
     work = tempfile.mkdtemp(prefix="ledgerly-report-bench-")
     try:
-        source = os.path.join(work, "source")
-        subprocess.run([sys.executable, os.path.join(HERE, "make_fileset.py"), source, str(args.records)],
-                       check=True)
+        source = make_source(work, args.records)
         db = os.path.join(work, "bench.db")
         subprocess.run(["sqlite3", db], check=True, input=(
             "CREATE TABLE bench(name TEXT, amount REAL);\n.mode csv\n.import '%s' bench\n"

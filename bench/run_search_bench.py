@@ -15,7 +15,6 @@ a whole process; the files are copied fresh before every run, outside the
 timing. Before the timed runs both programs run once with their counts
 compared, so that both do the same work.
 """
-import argparse
 import csv
 import os
 import re
@@ -27,7 +26,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_bench import KEYS as BUILD_KEYS, checked_programs, timed  # noqa: E402
+from run_bench import KEYS as BUILD_KEYS, make_source, single_program_options, timed  # noqa: E402
 
 
 def search_keys(criterion, scan):
@@ -54,18 +53,11 @@ def sqlite_count(db, sql):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "ledgerly"))
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--records", type=int, default=32766)
-    args = parser.parse_args()
-    program = checked_programs([args.program])[0]
+    args, program = single_program_options(__doc__)
 
     work = tempfile.mkdtemp(prefix="ledgerly-search-bench-")
     try:
-        source = os.path.join(work, "source")
-        subprocess.run([sys.executable, os.path.join(HERE, "make_fileset.py"), source, str(args.records)],
-                       check=True)
+        source = make_source(work, args.records)
         plain_db = os.path.join(work, "plain.db")
         subprocess.run(["sqlite3", plain_db], check=True, input=(
             "CREATE TABLE bench(name TEXT, amount REAL);\n.mode csv\n.import '%s' bench\n"
